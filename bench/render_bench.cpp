@@ -1,0 +1,142 @@
+// Render throughput of every bundle through the stand-in host.
+//
+//   kestrane-bench [--size WxH] [--reps N] [--no-opencl] [BundleName ...]
+//
+// For each bundle: the render action alone (images allocated before timing), median
+// of N runs on the CPU with all cores, in Mpixel/s and as the ratio to the
+// pass-through bundle on the same skeleton; then OpenCL on the host's device (PoCL
+// here: a regression guard, not a speed target). The host's own share is the time
+// of a render whose window is one pixel.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrane_host/Host.h"
+
+namespace {
+
+struct Options {
+  int width = 3840, height = 2160, reps = 5;
+  bool openCL = true;
+  std::vector<std::string> bundles;
+};
+
+std::vector<std::string> allBundles() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(KESTRANE_BUNDLE_DIR)) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      const std::string suffix = ".ofx.bundle";
+      if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+          n.rfind("Kestrane", 0) == 0) {
+        n = n.substr(8, n.size() - 8 - suffix.size());
+        if (n != "BenchCopy" && n.find("BrokenCL") == std::string::npos) names.push_back(n);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+struct Bench {
+  khost::Host host;
+  std::shared_ptr<khost::Bundle> bundle;
+  std::unique_ptr<khost::Effect> effect;
+  std::unique_ptr<khost::Instance> instance;
+  bool ok = false;
+
+  explicit Bench(const std::string& name) {
+    std::string err;
+    bundle = khost::Bundle::open(std::string(KESTRANE_BUNDLE_DIR) + "/Kestrane" + name + ".ofx.bundle", &err);
+    if (!bundle) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), err.c_str());
+      return;
+    }
+    effect.reset(new khost::Effect(host, bundle, 0));
+    OfxStatus st = kOfxStatOK;
+    instance = effect->createInstance(kOfxImageEffectContextFilter, &st);
+    ok = instance && st == kOfxStatOK;
+  }
+
+  // Seconds spent in the plug-in's render action (and the queue's finish on OpenCL).
+  double run(khost::Image& src, khost::Image& out, OfxRectI window, bool openCL) {
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    req.window = window;
+    req.sequenceActions = false;
+    if (openCL) req.backend = khost::RenderRequest::Backend::OpenCL;
+    const OfxStatus st = instance->render(req);
+    if (st != kOfxStatOK) {
+      std::fprintf(stderr, "render failed: %s\n", khost::statusName(st).c_str());
+      return -1;
+    }
+    return host.stats().lastActionSeconds;
+  }
+
+  double medianOf(int reps, khost::Image& src, khost::Image& out, OfxRectI window, bool openCL) {
+    std::vector<double> t;
+    run(src, out, window, openCL);  // warm-up: OpenCL builds its program here
+    for (int i = 0; i < reps; ++i) t.push_back(run(src, out, window, openCL));
+    return median(t);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2) return 2;
+    } else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) {
+      o.reps = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--no-opencl")) {
+      o.openCL = false;
+    } else {
+      o.bundles.push_back(argv[i]);
+    }
+  }
+  if (o.bundles.empty()) o.bundles = allBundles();
+  if (o.openCL && !khost::OpenCLDevice::shared()) o.openCL = false;
+
+  khost::Image src = khost::makeChart(o.width, o.height);
+  khost::Image out(src.bounds);
+  const double mpix = static_cast<double>(o.width) * o.height / 1e6;
+  const OfxRectI full = src.bounds, onePixel{0, 0, 1, 1};
+
+  Bench copy("BenchCopy");
+  if (!copy.ok) return 1;
+  const double copyCpu = copy.medianOf(o.reps, src, out, full, false);
+  const double hostShare = copy.medianOf(o.reps, src, out, onePixel, false);
+  std::printf("frame %dx%d float RGBA, %u CPUs, %d runs (median)\n", o.width, o.height, copy.host.numCPUs(),
+              o.reps);
+  std::printf("pass-through copy: %.1f Mpixel/s (%.2f ms); host's own share per render: %.3f ms\n",
+              mpix / copyCpu, copyCpu * 1e3, hostShare * 1e3);
+  std::printf("%-12s %14s %10s %16s\n", "effect", "CPU Mpixel/s", "x copy", "OpenCL Mpixel/s");
+  for (const std::string& name : o.bundles) {
+    Bench b(name);
+    if (!b.ok) {
+      std::printf("%-12s %14s\n", name.c_str(), "failed");
+      continue;
+    }
+    const double cpu = b.medianOf(o.reps, src, out, full, false);
+    double cl = 0;
+    if (o.openCL) cl = b.medianOf(std::max(1, o.reps / 2), src, out, full, true);
+    std::printf("%-12s %14.1f %10.2f %16s\n", name.c_str(), mpix / cpu, cpu / copyCpu,
+                o.openCL ? std::to_string(mpix / cl).substr(0, 8).c_str() : "-");
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+# Writes the OpenCL program text of an effect as a C++ string constant.
+#   cmake -DENTRY=<engine header> -DSYMBOL=<name> -DOUTPUT=<file.cpp> -P EmbedKernel.cmake
+# Local includes ("...") are inlined once each, so the run-time compiler needs no
+# include path; system includes are left to the preprocessor's inactive branches.
+
+set(_seen "")
+
+# Sets _text in the caller to the file's text with its local includes inlined.
+function(_embed file)
+  get_filename_component(file "${file}" REALPATH)
+  list(FIND _seen "${file}" found)
+  if(NOT found EQUAL -1)
+    set(_text "" PARENT_SCOPE)
+    return()
+  endif()
+  list(APPEND _seen "${file}")
+  get_filename_component(dir "${file}" DIRECTORY)
+  file(READ "${file}" content)
+  string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"]+\"" includes "${content}")
+  foreach(inc IN LISTS includes)
+    string(REGEX REPLACE "^#[ \t]*include[ \t]*\"([^\"]+)\"$" "\\1" name "${inc}")
+    _embed("${dir}/${name}")
+    string(REPLACE "${inc}" "${_text}" content "${content}")
+  endforeach()
+  set(_seen "${_seen}" PARENT_SCOPE)
+  set(_text "${content}" PARENT_SCOPE)
+endfunction()
+
+_embed("${ENTRY}")
+if(PREFIX)
+  set(_text "${PREFIX}\n${_text}")
+endif()
+string(FIND "${_text}" ")KSRC\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "kernel text contains the raw-string delimiter")
+endif()
+set(out "// Generated from ${ENTRY}: do not edit.\n")
+string(APPEND out "extern const char* const ${SYMBOL};\n")
+string(APPEND out "const char* const ${SYMBOL} = R\"KSRC(\n${_text})KSRC\";\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL out)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${out}")

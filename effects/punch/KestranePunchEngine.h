@@ -1,0 +1,178 @@
+/* Punch contrast engine and its HUD: one text for the CPU, CUDA and OpenCL. */
+#ifndef KESTRANE_PUNCH_ENGINE_H
+#define KESTRANE_PUNCH_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+#define PUNCH_ENG_LINEAR 0
+#define PUNCH_ENG_VOLUME 1
+#define PUNCH_ENG_AETHER 2
+#define PUNCH_MOD_LUMA 0
+#define PUNCH_MOD_RGB 1
+#define PUNCH_CS_709 0
+#define PUNCH_CS_2020 1
+#define PUNCH_CS_DWG 2
+#define PUNCH_CS_C3 3
+#define PUNCH_CS_C4 4
+
+/* Parameter fields in record and kernel-argument order. */
+#define PUNCH_PARAMS(X)                                                                    \
+  X(int, engine) X(int, mode) X(int, gamut) X(float, punch) X(float, pivot)               \
+  X(float, volWidth) X(float, shoulder) X(float, subDens) X(float, satWash)               \
+  X(int, bandEnable) X(float, bandHue) X(float, bandWidth) X(float, bandSoft)             \
+  X(float, shadowGate) X(float, highlightGate) X(float, gateSmoothness)                   \
+  X(float, masterStrength) X(int, hudOnOff)
+
+typedef struct {
+  PUNCH_PARAMS(KS_FIELD)
+  int width;
+  int height;
+} KestranePunchParams;
+
+/* Out-of-range engine values render as Linear Power, in the engine and the HUD alike. */
+KS_FUNC int punch_engine(int engine) {
+  return (engine == PUNCH_ENG_VOLUME || engine == PUNCH_ENG_AETHER) ? engine : PUNCH_ENG_LINEAR;
+}
+
+/* Density pivot of the subtractive engine; floored so a contrast pivot of 1 stays finite. */
+KS_FUNC float punch_density_pivot(float piv) { return ks_max(1.0f - piv, 0.01f); }
+
+/* Strength of the power law: the shoulder eases it off towards white (vs), the
+ * Gaussian engines concentrate it around the pivot (vg). */
+KS_FUNC float punch_strength(int eng, float vs, float vg, const KestranePunchParams* p) {
+  float s = p->punch * ((1.0f - p->shoulder) + (1.0f - vs) * p->shoulder);
+  if (eng == PUNCH_ENG_AETHER) s = s * 0.5f;
+  if (eng != PUNCH_ENG_LINEAR) {
+    const float d = vg - p->pivot;
+    s = s * ks_exp(-(d * d) / ks_max(p->volWidth * 0.2f, 0.01f));
+  }
+  return s;
+}
+
+/* Subtractive density curve of one value: density (1 - v) raised about the density pivot. */
+KS_FUNC float punch_subtractive(float v, float s, float dp, float subDens) {
+  const float dv = ks_max(1.0f - v, 0.000001f);
+  float dn = ks_pow(dv / dp, s + 1.0f) * dp;
+  dn = ks_mix(dn, dn * (1.0f + s), subDens * KS_INV_PHI * ks_pow(dv, KS_PHI));
+  return dn;
+}
+
+/* Hue on a circle of length 1 (0 red, 1/3 green, 2/3 blue) for the band filter. */
+KS_FUNC float punch_band_mask(float R, float G, float B, const KestranePunchParams* p) {
+  if (!p->bandEnable) return 1.0f;
+  const float mx = ks_max(R, ks_max(G, B));
+  const float mn = ks_min(R, ks_min(G, B));
+  const float d = mx - mn;
+  float h = 0.0f;
+  if (d > 0.000001f) {
+    if (mx == R) {
+      h = (G - B) / d;
+      if (G < B) h += 6.0f;
+    } else if (mx == G) {
+      h = (B - R) / d + 2.0f;
+    } else {
+      h = (R - G) / d + 4.0f;
+    }
+    h = h / 6.0f;
+  }
+  float dist = ks_fabs(h - p->bandHue);
+  if (dist > 0.5f) dist = 1.0f - dist;
+  return 1.0f - ks_clamp((dist - p->bandWidth * 0.5f) / ks_max(p->bandSoft, 0.001f), 0.0f, 1.0f);
+}
+
+/* HUD: one box in the bottom-right corner with the contrast curve and a marker at
+ * the pixel's own normalised luma. Returns 1 and sets the colour for box pixels. */
+KS_FUNC int punch_hud(int x, int y, int W, int H, float n, float oR, float oG, float oB,
+                      int eng, const KestranePunchParams* p, float* hR, float* hG, float* hB) {
+  if (!p->hudOnOff || W <= 800) return 0;
+  const float b_sc = (float)W / 1920.0f;
+  const int bh = (int)(160.0f * b_sc);
+  const int mg = (int)(60.0f * b_sc);
+  const int bx = W - mg - bh;
+  const int bys = H - mg - bh;
+  const int pY = H - 1 - y;
+  if (x < bx || x > bx + bh || pY < bys || pY > bys + bh) return 0;
+  const float nx = (float)(x - bx) / (float)bh;
+  const float ny = (float)(bys + bh - pY) / (float)bh;
+  const float piv = ks_max(p->pivot, 0.01f);
+  const float ps = punch_strength(eng, nx, nx, p);
+  float curve;
+  if (eng == PUNCH_ENG_AETHER) {
+    curve = 1.0f - punch_subtractive(nx, ps, punch_density_pivot(piv), p->subDens);
+  } else {
+    curve = ks_pow(ks_max(nx / piv, 0.000001f), ps + 1.0f) * piv / (1.0f + ps * p->subDens * 0.6f);
+  }
+  if (ks_fabs(ny - curve) < 0.015f) {
+    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+  } else if (ks_fabs(nx - n) < 0.006f) {
+    *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
+  } else {
+    *hR = oR * 0.4f; *hG = oG * 0.4f; *hB = oB * 0.4f;
+  }
+  return 1;
+}
+
+KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, float A,
+                                      const KestranePunchParams* p, float* outR, float* outG,
+                                      float* outB, float* outA) {
+  const int eng = punch_engine(p->engine);
+  const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
+  const float n = ks_norm_luma(L, ks_log_pivot(p->gamut));
+  const float band = punch_band_mask(R, G, B, p);
+
+  const float s = punch_strength(eng, ks_min(n, 1.0f), n, p);
+  const float a = s + 1.0f;
+  const float piv = ks_max(p->pivot, 0.01f);
+
+  float wR, wG, wB;
+  if (eng == PUNCH_ENG_AETHER) {
+    const float dp = punch_density_pivot(piv);
+    if (p->mode == PUNCH_MOD_LUMA) {
+      const float dn = punch_subtractive(L, s, dp, p->subDens);
+      const float f = ks_max(1.0f - dn, 0.000001f) / L;
+      wR = R * f; wG = G * f; wB = B * f;
+    } else {
+      wR = 1.0f - punch_subtractive(R, s, dp, p->subDens);
+      wG = 1.0f - punch_subtractive(G, s, dp, p->subDens);
+      wB = 1.0f - punch_subtractive(B, s, dp, p->subDens);
+    }
+  } else {
+    const float dens = 1.0f / (1.0f + s * p->subDens * 0.6f);
+    if (p->mode == PUNCH_MOD_LUMA) {
+      const float Lp = ks_pow(ks_max(L / piv, 0.000001f), a) * piv * dens;
+      const float f = Lp / L;
+      wR = R * f; wG = G * f; wB = B * f;
+    } else {
+      wR = ks_pow(ks_max(R / piv, 0.000001f), a) * piv * dens;
+      wG = ks_pow(ks_max(G / piv, 0.000001f), a) * piv * dens;
+      wB = ks_pow(ks_max(B / piv, 0.000001f), a) * piv * dens;
+    }
+  }
+
+  const float P = ks_trinity_luma(wR, wG, wB);
+  wR = ks_mix(wR, P, p->satWash);
+  wG = ks_mix(wG, P, p->satWash);
+  wB = ks_mix(wB, P, p->satWash);
+
+  const float gate = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, n);
+  const float blend = gate * band * p->masterStrength;
+  float oR = ks_mix(R, wR, blend);
+  float oG = ks_mix(G, wG, blend);
+  float oB = ks_mix(B, wB, blend);
+
+  oR = ks_highlight_cushion(oR, 0.97f, 0.03f);
+  oG = ks_highlight_cushion(oG, 0.97f, 0.03f);
+  oB = ks_highlight_cushion(oB, 0.97f, 0.03f);
+
+  *outA = A;
+  if (punch_hud(x, y, p->width, p->height, n, oR, oG, oB, eng, p, outR, outG, outB)) return;
+  *outR = ks_clamp(oR, 0.0f, 1.0f);
+  *outG = ks_clamp(oG, 0.0f, 1.0f);
+  *outB = ks_clamp(oB, 0.0f, 1.0f);
+}
+
+KS_KERNEL_ENTRIES(KestranePunchKernelBuffers, KestranePunchKernelFunc, PUNCH_PARAMS,
+                  KestranePunchParams, kestrane_punch_transform)
+
+#endif

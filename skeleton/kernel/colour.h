@@ -1,0 +1,87 @@
+/* The colour vocabulary the engines share: Trinity luma, log pivots, the quintic
+ * smoothstep, luminance gates, dye-from-hue, highlight cushions and the soft knee.
+ * Portable C: see compat.h. */
+#ifndef KESTRANE_KERNEL_COLOUR_H
+#define KESTRANE_KERNEL_COLOUR_H
+
+#include "compat.h"
+
+/* Working colour spaces (option indices of every "gamut" choice). */
+#define KS_CS_709 0
+#define KS_CS_2020 1
+#define KS_CS_DWG 2
+#define KS_CS_LOGC3 3
+#define KS_CS_LOGC4 4
+
+#define KS_PHI 1.618034f
+#define KS_INV_PHI 0.618034f
+
+KS_FUNC float ks_mix(float a, float b, float t) { return a + (b - a) * t; }
+
+/* Trinity luma weights, without a floor: each engine floors as it needs. */
+KS_FUNC float ks_trinity_luma(float r, float g, float b) {
+  return 0.236f * r + 0.618f * g + 0.146f * b;
+}
+
+/* Pivot of the log encodings: where mid grey sits in the code values. */
+KS_FUNC float ks_log_pivot(int gamut) {
+  if (gamut == KS_CS_DWG) return 0.336f;
+  if (gamut == KS_CS_LOGC3) return 0.391f;
+  if (gamut == KS_CS_LOGC4) return 0.280f;
+  return 0.0f;
+}
+
+/* Normalised luma: log encodings are rescaled about half their pivot and clamped
+ * to [0, 1]; linear spaces pass L through unchanged (it may exceed 1). */
+KS_FUNC float ks_norm_luma(float L, float log_p) {
+  if (log_p > 0.0f) return ks_clamp((L - log_p * 0.5f) / (1.0f - log_p * 0.5f), 0.0f, 1.0f);
+  return L;
+}
+
+/* Quintic smoothstep between low and high; the width never falls below 0.0001. */
+KS_FUNC float ks_quintic_smooth(float low, float high, float v) {
+  const float s = ks_max(high - low, 0.0001f);
+  const float t = ks_clamp((v - low) / s, 0.0f, 1.0f);
+  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+
+/* Luminance gate: open above the shadow gate, closed above the highlight gate. */
+KS_FUNC float ks_gate_mask(float shadow, float highlight, float soft, float v) {
+  return ks_quintic_smooth(shadow - soft, shadow + soft, v) *
+         (1.0f - ks_quintic_smooth(highlight - soft, highlight + soft, v));
+}
+
+/* Highlight cushion: above the threshold the excess rolls off towards
+ * threshold + knee. An infinite excess returns that limit instead of inf/inf. */
+KS_FUNC float ks_highlight_cushion(float v, float threshold, float knee) {
+  if (v > threshold) {
+    const float d = (v - threshold) / knee;
+    if (!ks_isfinite(d)) return threshold + knee;
+    return threshold + knee * d / (1.0f + d);
+  }
+  return v;
+}
+
+/* Dye colour of a direction H on the 0-6 hue scale (0 cyan, 1 green, 2 yellow,
+ * 3 red, 4 magenta, 5 blue). */
+KS_FUNC void ks_dye_from_hue(float H, float* r, float* g, float* b) {
+  float h = ks_fmod(3.0f - H, 6.0f);
+  if (h < 0.0f) h += 6.0f;
+  if (h >= 6.0f) h -= 6.0f;
+  if (h < 1.0f) { *r = 1.0f; *g = h; *b = 0.0f; }
+  else if (h < 2.0f) { *r = 2.0f - h; *g = 1.0f; *b = 0.0f; }
+  else if (h < 3.0f) { *r = 0.0f; *g = 1.0f; *b = h - 2.0f; }
+  else if (h < 4.0f) { *r = 0.0f; *g = 4.0f - h; *b = 1.0f; }
+  else if (h < 5.0f) { *r = h - 4.0f; *g = 0.0f; *b = 1.0f; }
+  else { *r = 1.0f; *g = 0.0f; *b = 6.0f - h; }
+}
+
+/* Quadratic soft knee: x below t - k, t above t + k, a smooth bend between. */
+KS_FUNC float ks_soft_knee(float x, float t, float k) {
+  if (x < t - k) return x;
+  if (x > t + k) return t;
+  const float d = (x - (t - k)) / (2.0f * k);
+  return (t - k) + k * d * (2.0f - d);
+}
+
+#endif

@@ -1,0 +1,75 @@
+/* Compatibility layer for the colour engines.
+ *
+ * Every engine and HUD is written once in a small portable C subset and compiled
+ * three ways: as C++ for the CPU, as CUDA for NVIDIA GPUs and, embedded as text at
+ * build time, as OpenCL C. This header maps the few things that differ.
+ *
+ *   KS_FUNC        qualifier of an engine function
+ *   KS_GLOBAL      address space of the host's image buffers in a kernel
+ *   ks_min/ks_max  NaN-safe minimum and maximum (fminf/fmaxf semantics: a NaN
+ *                  argument loses), identical on every back-end
+ *   ks_clamp       ks_min(ks_max(v, lo), hi): a NaN input gives lo
+ *   ks_pow/ks_exp/ks_tanh/...  the math library's float functions
+ *
+ * No fused multiply-add anywhere: the CPU build uses -ffp-contract=off, CUDA
+ * --fmad=false, and OpenCL the FP_CONTRACT pragma below. Every float literal
+ * carries the f suffix so no expression is silently evaluated in double.
+ */
+#ifndef KESTRANE_KERNEL_COMPAT_H
+#define KESTRANE_KERNEL_COMPAT_H
+
+#if defined(__OPENCL_VERSION__)
+#pragma OPENCL FP_CONTRACT OFF
+#define KS_FUNC static inline
+#define KS_GLOBAL __global
+#define ks_min(a, b) fmin((float)(a), (float)(b))
+#define ks_max(a, b) fmax((float)(a), (float)(b))
+#define ks_pow(a, b) pow((float)(a), (float)(b))
+#define ks_exp(a) exp((float)(a))
+#define ks_log(a) log((float)(a))
+#define ks_tanh(a) tanh((float)(a))
+#define ks_sqrt(a) sqrt((float)(a))
+#define ks_fabs(a) fabs((float)(a))
+#define ks_floor(a) floor((float)(a))
+#define ks_fmod(a, b) fmod((float)(a), (float)(b))
+#define ks_atan2(a, b) atan2((float)(a), (float)(b))
+#define ks_cos(a) cos((float)(a))
+#define ks_sin(a) sin((float)(a))
+#define ks_isfinite(a) isfinite((float)(a))
+#elif defined(__CUDACC__)
+#define KS_FUNC static __device__ __forceinline__
+#define KS_GLOBAL
+#else
+#include <math.h>
+#define KS_FUNC static inline
+#define KS_GLOBAL
+#endif
+
+#if !defined(__OPENCL_VERSION__)
+#define ks_min(a, b) fminf((float)(a), (float)(b))
+#define ks_max(a, b) fmaxf((float)(a), (float)(b))
+#define ks_pow(a, b) powf((float)(a), (float)(b))
+#define ks_exp(a) expf((float)(a))
+#define ks_log(a) logf((float)(a))
+#define ks_tanh(a) tanhf((float)(a))
+#define ks_sqrt(a) sqrtf((float)(a))
+#define ks_fabs(a) fabsf((float)(a))
+#define ks_floor(a) floorf((float)(a))
+#define ks_fmod(a, b) fmodf((float)(a), (float)(b))
+#define ks_atan2(a, b) atan2f((float)(a), (float)(b))
+#define ks_cos(a) cosf((float)(a))
+#define ks_sin(a) sinf((float)(a))
+#define ks_isfinite(a) isfinite((float)(a))
+#endif
+
+#define ks_clamp(v, lo, hi) ks_min(ks_max((v), (lo)), (hi))
+
+/* Record fields and kernel arguments come from one list per effect:
+ *   #define PUNCH_PARAMS(X) X(int, engine) X(float, punch) ...
+ * KS_FIELD declares a record field, KS_ARG a kernel argument, KS_COPY packs a
+ * kernel argument into the kernel's local record. */
+#define KS_FIELD(type, name) type name;
+#define KS_ARG(type, name) , type name
+#define KS_COPY(type, name) p.name = name;
+
+#endif

@@ -1,0 +1,218 @@
+#include "Fixture.h"
+
+#include <cmath>
+
+namespace ktest {
+
+std::string bundlePath(const std::string& bundleName) {
+  return std::string(KESTRANE_BUNDLE_DIR) + "/Kestrane" + bundleName + ".ofx.bundle";
+}
+
+EffectHarness::EffectHarness(const std::string& bundleName, khost::HostOptions options)
+    : host_(new khost::Host(options)) {
+  std::string err;
+  bundle_ = khost::Bundle::open(bundlePath(bundleName), &err);
+  if (!bundle_) throw std::runtime_error("cannot open " + bundleName + ": " + err);
+  effect_.reset(new khost::Effect(*host_, bundle_, 0));
+  const OfxStatus st = effect_->describeInContext(kOfxImageEffectContextFilter);
+  if (st != kOfxStatOK) throw std::runtime_error("describe in context failed: " + khost::statusName(st));
+}
+
+void EffectHarness::apply(khost::Instance& inst, const Settings& settings) {
+  for (const auto& [name, value] : settings) {
+    const std::string type = inst.paramType(name);
+    OfxStatus st = kOfxStatErrUnknown;
+    if (type == kOfxParamTypeDouble)
+      st = inst.setDouble(name, value);
+    else if (type == kOfxParamTypeChoice || type == kOfxParamTypeBoolean)
+      st = inst.setInt(name, static_cast<int>(value));
+    EXPECT_EQ(st, kOfxStatOK) << "setting " << name;
+  }
+}
+
+std::unique_ptr<khost::Instance> EffectHarness::instance(const Settings& settings) {
+  OfxStatus st = kOfxStatOK;
+  std::unique_ptr<khost::Instance> inst = effect_->createInstance(kOfxImageEffectContextFilter, &st);
+  if (!inst || st != kOfxStatOK) throw std::runtime_error("create instance failed: " + khost::statusName(st));
+  apply(*inst, settings);
+  return inst;
+}
+
+RenderResult EffectHarness::render(const khost::Image& source, const Settings& settings, Backend backend) {
+  std::unique_ptr<khost::Instance> inst = instance(settings);
+  RenderResult r;
+  khost::Image src = source;
+  r.output = khost::Image(source.bounds);
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &r.output;
+  req.window = source.bounds;
+  req.backend = backend == Backend::OpenCL ? khost::RenderRequest::Backend::OpenCL
+                : backend == Backend::CUDA ? khost::RenderRequest::Backend::CUDA
+                                           : khost::RenderRequest::Backend::CPU;
+  r.status = inst->render(req);
+  return r;
+}
+
+bool EffectHarness::isIdentity(const Settings& settings) {
+  std::unique_ptr<khost::Instance> inst = instance(settings);
+  bool identity = false;
+  std::string clip;
+  double time = -1;
+  const OfxStatus st = inst->isIdentity(0.0, OfxRectI{0, 0, 64, 64}, &identity, &clip, &time);
+  EXPECT_TRUE(khost::succeeded(st)) << khost::statusName(st);
+  if (identity) {
+    EXPECT_EQ(clip, kOfxImageEffectSimpleSourceClipName);
+    EXPECT_EQ(time, 0.0);
+  }
+  return identity;
+}
+
+namespace {
+void expectPageIn(EffectHarness& h, const std::string& ctx, const std::vector<ExpectedParam>& page) {
+  SCOPED_TRACE("context " + ctx);
+  const std::vector<khost::ParamDesc>& params = h.effect().params(ctx);
+  // The page first, then the parameters in page order.
+  ASSERT_EQ(params.size(), page.size() + 1);
+  EXPECT_EQ(params[0].type, kOfxParamTypePage);
+  EXPECT_EQ(params[0].name, "Controls");
+  std::vector<std::string> children = params[0].props.getStrings(kOfxParamPropPageChild);
+  ASSERT_EQ(children.size(), page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    const ExpectedParam& e = page[i];
+    const khost::ParamDesc& p = params[i + 1];
+    SCOPED_TRACE("param " + e.name);
+    EXPECT_EQ(children[i], e.name);
+    EXPECT_EQ(p.name, e.name);
+    EXPECT_EQ(p.type, e.type);
+    const khost::PropertySet& pr = p.props;
+    EXPECT_EQ(pr.getString(kOfxPropLabel), e.label);
+    EXPECT_EQ(pr.getString(kOfxPropShortLabel), e.shortLabel.empty() ? e.label : e.shortLabel);
+    EXPECT_EQ(pr.getString(kOfxPropLongLabel), e.longLabel.empty() ? (e.shortLabel.empty() ? e.label : e.shortLabel)
+                                                                    : e.longLabel);
+    if (e.hint.empty())
+      EXPECT_TRUE(!pr.has(kOfxParamPropHint) || pr.getString(kOfxParamPropHint).empty());
+    else
+      EXPECT_EQ(pr.getString(kOfxParamPropHint), e.hint);
+    EXPECT_FALSE(pr.has(kOfxParamPropParent) && !pr.getString(kOfxParamPropParent).empty());
+    if (e.type == kOfxParamTypeDouble) {
+      EXPECT_EQ(pr.getDouble(kOfxParamPropDefault), e.def);
+      EXPECT_EQ(pr.getDouble(kOfxParamPropMin), e.min);
+      EXPECT_EQ(pr.getDouble(kOfxParamPropMax), e.max);
+      EXPECT_EQ(pr.getDouble(kOfxParamPropDisplayMin), e.min);
+      EXPECT_EQ(pr.getDouble(kOfxParamPropDisplayMax), e.max);
+      EXPECT_EQ(pr.getDouble(kOfxParamPropIncrement), e.increment);
+      EXPECT_EQ(pr.getString(kOfxParamPropDoubleType), kOfxParamDoubleTypePlain);
+      EXPECT_EQ(pr.getInt(kOfxParamPropAnimates), 1);
+    } else if (e.type == kOfxParamTypeChoice) {
+      EXPECT_EQ(pr.getInt(kOfxParamPropDefault), static_cast<int>(e.def));
+      EXPECT_EQ(pr.getStrings(kOfxParamPropChoiceOption), e.options);
+      EXPECT_EQ(pr.getInt(kOfxParamPropAnimates), 0);
+    } else {
+      EXPECT_EQ(pr.getInt(kOfxParamPropDefault), static_cast<int>(e.def));
+      EXPECT_EQ(pr.getInt(kOfxParamPropAnimates), 1);
+    }
+  }
+  const std::vector<khost::ClipDesc>& clips = h.effect().clips(ctx);
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips[0].name, kOfxImageEffectSimpleSourceClipName);
+  EXPECT_EQ(clips[1].name, kOfxImageEffectOutputClipName);
+  for (const khost::ClipDesc& c : clips) {
+    EXPECT_EQ(c.props.getStrings(kOfxImageEffectPropSupportedComponents),
+              std::vector<std::string>{kOfxImageComponentRGBA});
+    EXPECT_EQ(c.props.getInt(kOfxImageEffectPropSupportsTiles), 0);
+  }
+  EXPECT_EQ(clips[0].props.getInt(kOfxImageEffectPropTemporalClipAccess), 0);
+  EXPECT_EQ(clips[0].props.getInt(kOfxImageClipPropIsMask), 0);
+}
+}  // namespace
+
+void expectDescription(EffectHarness& h, const ExpectedIdentity& id, const std::vector<ExpectedParam>& page) {
+  khost::Bundle& b = h.bundle();
+  ASSERT_EQ(b.numberOfPlugins(), 1);
+  OfxPlugin* p = b.plugin(0);
+  ASSERT_NE(p, nullptr);
+  const std::string ident = p->pluginIdentifier;
+  EXPECT_EQ(ident, "com.kestrane" + id.identifierSuffix);
+  EXPECT_EQ(p->pluginVersionMajor, id.major);
+  EXPECT_EQ(p->pluginVersionMinor, id.minor);
+  EXPECT_STREQ(p->pluginApi, kOfxImageEffectPluginApi);
+  EXPECT_EQ(p->apiVersion, 1);
+
+  const khost::PropertySet& e = h.effect().effectProps();
+  EXPECT_EQ(e.getString(kOfxPropLabel), id.label);
+  EXPECT_EQ(e.getString(kOfxPropShortLabel), id.label);
+  EXPECT_EQ(e.getString(kOfxPropLongLabel), id.label);
+  EXPECT_EQ(e.getString(kOfxImageEffectPluginPropGrouping), "Kestrane");
+  EXPECT_EQ(e.getString(kOfxPropPluginDescription), id.description);
+  EXPECT_EQ(e.getStrings(kOfxImageEffectPropSupportedContexts),
+            (std::vector<std::string>{kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}));
+  EXPECT_EQ(e.getStrings(kOfxImageEffectPropSupportedPixelDepths), std::vector<std::string>{kOfxBitDepthFloat});
+  EXPECT_EQ(e.getInt(kOfxImageEffectPluginPropSingleInstance), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPluginPropHostFrameThreading), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPropSupportsMultiResolution), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPropSupportsTiles), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPropTemporalClipAccess), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways), 0);
+  EXPECT_EQ(e.getInt(kOfxImageEffectPropSupportsMultipleClipPARs), 0);
+  EXPECT_EQ(e.getString(kOfxImageEffectPropOpenCLRenderSupported), "true");
+
+  ASSERT_EQ(h.effect().describeInContext(kOfxImageEffectContextGeneral), kOfxStatOK);
+  expectPageIn(h, kOfxImageEffectContextFilter, page);
+  expectPageIn(h, kOfxImageEffectContextGeneral, page);
+}
+
+Difference compare(const khost::Image& a, const khost::Image& b, double tolerance) {
+  Difference d;
+  if (a.pixels.size() != b.pixels.size() || a.width() != b.width()) {
+    d.maxAbs = INFINITY;
+    d.count = -1;
+    return d;
+  }
+  const int w = a.width();
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const float x = a.pixels[i], y = b.pixels[i];
+    double diff;
+    if (std::isnan(x) || std::isnan(y))
+      diff = (std::isnan(x) && std::isnan(y)) ? 0.0 : INFINITY;
+    else if (x == y)
+      diff = 0.0;
+    else
+      diff = std::fabs(static_cast<double>(x) - static_cast<double>(y));
+    if (diff > tolerance) ++d.count;
+    if (diff > d.maxAbs) {
+      d.maxAbs = diff;
+      const long px = static_cast<long>(i / 4);
+      d.x = static_cast<int>(px % w) + a.bounds.x1;
+      d.y = static_cast<int>(px / w) + a.bounds.y1;
+      d.channel = static_cast<int>(i % 4);
+    }
+  }
+  return d;
+}
+
+khost::Image runEmulatedCuda(const khost::Image& source, const void* record) {
+  khost::Image out(source.bounds);
+  const int rc = emulatedCudaRun(nullptr, source.width(), source.height(), record, source.pixels.data(),
+                                 out.pixels.data());
+  EXPECT_EQ(rc, 0);
+  return out;
+}
+
+khost::Image runEngine(const khost::Image& source, const std::function<void(int, int, const float*, float*)>& fn) {
+  khost::Image out(source.bounds);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) {
+      const size_t i = (static_cast<size_t>(y) * source.width() + x) * 4;
+      fn(x, y, &source.pixels[i], &out.pixels[i]);
+    }
+  return out;
+}
+
+khost::Image pixel(float r, float g, float b, float a) {
+  khost::Image img(OfxRectI{0, 0, 1, 1});
+  img.pixels = {r, g, b, a};
+  return img;
+}
+
+}  // namespace ktest

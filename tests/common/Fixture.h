@@ -1,0 +1,100 @@
+// Shared test fixtures: drive a real bundle through the stand-in host, check its
+// page against a table, compare images, run the emulated CUDA kernel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrane_host/Host.h"
+
+namespace ktest {
+
+// Path of a built bundle: "Punch" -> <build>/bundles/KestranePunch.ofx.bundle.
+std::string bundlePath(const std::string& bundleName);
+
+// Parameter values by identifier; choices and booleans are given as numbers too.
+using Settings = std::vector<std::pair<std::string, double>>;
+
+enum class Backend { CPU, OpenCL, CUDA };
+
+struct RenderResult {
+  OfxStatus status = kOfxStatOK;
+  khost::Image output;
+};
+
+// One bundle loaded into its own stand-in host, described in the Filter context.
+class EffectHarness {
+ public:
+  explicit EffectHarness(const std::string& bundleName, khost::HostOptions options = khost::HostOptions());
+  khost::Host& host() { return *host_; }
+  khost::Effect& effect() { return *effect_; }
+  khost::Bundle& bundle() { return *bundle_; }
+
+  // A fresh instance with the settings applied (failing the test on unknown names).
+  std::unique_ptr<khost::Instance> instance(const Settings& settings = {});
+  static void apply(khost::Instance& inst, const Settings& settings);
+
+  // Renders the whole source through a fresh instance; the output has the source's bounds.
+  RenderResult render(const khost::Image& source, const Settings& settings = {}, Backend backend = Backend::CPU);
+  // Is-identity answer of a fresh instance.
+  bool isIdentity(const Settings& settings);
+
+ private:
+  std::unique_ptr<khost::Host> host_;
+  std::shared_ptr<khost::Bundle> bundle_;
+  std::unique_ptr<khost::Effect> effect_;
+};
+
+// One row of an effect's parameter page as the host must see it.
+struct ExpectedParam {
+  std::string name;
+  std::string type;  // kOfxParamTypeDouble, kOfxParamTypeChoice, kOfxParamTypeBoolean
+  std::string label, shortLabel, longLabel;  // empty short/long: same as label
+  double def = 0;
+  double min = 0, max = 0;  // doubles only
+  std::vector<std::string> options;  // choices only
+  std::string hint;                   // empty: none set
+  double increment = 0.01;            // doubles only
+};
+
+// Identity data and the page of the Filter and General contexts against the table.
+struct ExpectedIdentity {
+  std::string identifierSuffix;  // ".punch"
+  unsigned major = 0, minor = 0;
+  std::string label;  // all three labels
+  std::string description;
+};
+void expectDescription(EffectHarness& h, const ExpectedIdentity& id, const std::vector<ExpectedParam>& page);
+
+// Largest absolute difference over all channels (NaN counts as infinitely different
+// unless both are NaN) and where it is.
+struct Difference {
+  double maxAbs = 0;
+  int x = 0, y = 0, channel = 0;
+  long count = 0;  // channels differing by more than the tolerance given to compare
+};
+Difference compare(const khost::Image& a, const khost::Image& b, double tolerance = 0.0);
+
+// Emulated CUDA launch of the effect's own kernel and launcher, compiled for the host
+// (defined in the generated emulation unit of each effect's test executable).
+int emulatedCudaRun(void* stream, int width, int height, const void* params, const float* input, float* output);
+
+// Launch grid of the effect's CUDA launcher for an image size.
+void emulatedCudaGrid(int width, int height, unsigned* gx, unsigned* gy);
+
+// Runs the emulated kernel over a whole image with the given record.
+khost::Image runEmulatedCuda(const khost::Image& source, const void* record);
+
+// Runs a CPU engine over a whole image: fn(x, y, r, g, b, a, out4).
+khost::Image runEngine(const khost::Image& source,
+                       const std::function<void(int, int, const float*, float*)>& fn);
+
+// A single pixel image.
+khost::Image pixel(float r, float g, float b, float a = 1.0f);
+
+}  // namespace ktest

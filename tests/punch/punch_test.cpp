@@ -1,0 +1,596 @@
+// Punch end to end through the stand-in host: description, record, identity,
+// engine values, HUD geometry, render rules and the three back-ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Fixture.h"
+#include "KestranePunchEngine.h"
+
+using ktest::Backend;
+using ktest::EffectHarness;
+using ktest::Settings;
+
+namespace {
+
+const float kPixelTol = 2e-5f;
+// CPU against OpenCL and the emulated CUDA kernel: the same text, the same order of
+// operations, no contraction; only the math libraries' last bits may differ.
+const double kParityTol = 2e-5;
+
+EffectHarness& harness() {
+  static EffectHarness h("Punch");
+  return h;
+}
+
+KestranePunchParams record(const Settings& s, int width, int height) {
+  KestranePunchParams p;
+  std::memset(&p, 0, sizeof p);
+  // Defaults of the page.
+  p.engine = 2; p.mode = 1; p.gamut = 0; p.punch = 0; p.pivot = 0.382f; p.volWidth = 0.382f;
+  p.shoulder = 0.5f; p.subDens = 0.618f; p.satWash = 0; p.bandEnable = 0; p.bandHue = 0;
+  p.bandWidth = 0.2f; p.bandSoft = 0.2f; p.shadowGate = 0; p.highlightGate = 1;
+  p.gateSmoothness = 0.2f; p.masterStrength = 1; p.hudOnOff = 1;
+  for (const auto& [name, v] : s) {
+#define SET_FIELD(type, field) \
+  if (name == #field) p.field = static_cast<type>(v);
+    PUNCH_PARAMS(SET_FIELD)
+#undef SET_FIELD
+  }
+  p.width = width;
+  p.height = height;
+  return p;
+}
+
+// ---- Description ---------------------------------------------------------------
+
+TEST(PunchDescription, IdentityAndPageMatchTheTable) {
+  using P = ktest::ExpectedParam;
+  const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
+  const std::vector<P> page{
+      {"engine", C, "Contrast Engine", "", "", 2, 0, 0, {"Linear Power", "Volumetric Gaussian", "AETHER Subtractive"}},
+      {"mode", C, "Processing Mode", "", "", 1, 0, 0, {"Luma Only", "RGB Master"}},
+      {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG", "LogC3", "LogC4"}},
+      {"punch", D, "1. Punch Amount", "Punch Amount", "Punch Amount", 0, 0, 2},
+      {"pivot", D, "2. Contrast Pivot", "Contrast Pivot", "Contrast Pivot", 0.382, 0, 1},
+      {"volWidth", D, "3. Volume Width", "Volume Width", "Volume Width", 0.382, 0.1, 1},
+      {"shoulder", D, "4. Highlight Shoulder", "Highlight Shoulder", "Highlight Shoulder", 0.5, 0, 1},
+      {"subDens", D, "5. Subtractive Weight", "Subtractive Weight", "Subtractive Weight", 0.618, 0, 1},
+      {"satWash", D, "6. Saturation Wash", "Saturation Wash", "Saturation Wash", 0, 0, 1},
+      {"bandEnable", B, "Band Filter: Enable", "Band Filter", "Band Filter", 0},
+      {"bandHue", D, "Band: Hue", "Band Hue", "Band Hue", 0, 0, 1},
+      {"bandWidth", D, "Band: Width", "Band Width", "Band Width", 0.2, 0, 1},
+      {"bandSoft", D, "Band: Soft", "Band Soft", "Band Soft", 0.2, 0, 1},
+      {"shadowGate", D, "Shadow Gate", "", "", 0, 0, 1},
+      {"highlightGate", D, "Highlight Gate", "", "", 1, 0, 1},
+      {"gateSmoothness", D, "Gate Softness", "", "", 0.2, 0, 1},
+      {"masterStrength", D, "Master Strength", "", "", 1, 0, 1},
+      {"hudOnOff", B, "Show HUD", "", "", 1},
+  };
+  ktest::expectDescription(
+      harness(),
+      {".punch", 13, 0, "Kestrane Punch",
+       "Contrast Engine v13.0 — linear, volumetric & AETHER subtractive with Trinity weights, PHI-anchored "
+       "density, and HUD."},
+      page);
+  // Built with a CUDA compiler, the bundle declares CUDA render and stream support.
+  const khost::PropertySet& e = harness().effect().effectProps();
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#else
+  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
+               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
+#endif
+}
+
+TEST(PunchDescription, RecordAndKernelArgumentsFollowThePageOrder) {
+  const char* const names[] = {
+#define NAME(type, field) #field,
+      PUNCH_PARAMS(NAME)
+#undef NAME
+  };
+  const std::vector<std::string> expected{"engine",        "mode",           "gamut",          "punch",
+                                          "pivot",         "volWidth",       "shoulder",       "subDens",
+                                          "satWash",       "bandEnable",     "bandHue",        "bandWidth",
+                                          "bandSoft",      "shadowGate",     "highlightGate",  "gateSmoothness",
+                                          "masterStrength", "hudOnOff"};
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
+  size_t offset = 0;
+#define OFFSET(type, field)                                      \
+  EXPECT_EQ(offsetof(KestranePunchParams, field), offset) << #field; \
+  offset += 4;
+  PUNCH_PARAMS(OFFSET)
+#undef OFFSET
+  EXPECT_EQ(offsetof(KestranePunchParams, width), 72u);
+  EXPECT_EQ(offsetof(KestranePunchParams, height), 76u);
+  EXPECT_EQ(sizeof(KestranePunchParams), 80u);
+}
+
+TEST(PunchDescription, IdentityTruthTable) {
+  struct Case {
+    Settings s;
+    bool identity;
+  } cases[] = {
+      {{{"punch", 0}, {"hudOnOff", 0}}, true},
+      {{{"punch", 0}, {"hudOnOff", 0}, {"satWash", 1}, {"masterStrength", 0.3}}, true},
+      {{{"punch", 0}, {"hudOnOff", 1}}, false},
+      {{{"punch", 0.01}, {"hudOnOff", 0}}, false},
+      {{{"punch", 2}, {"hudOnOff", 1}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+}
+
+// ---- Engine values, worked out from the formulas in double precision -------------
+
+struct PixelCase {
+  const char* name;
+  float in[3];
+  Settings settings;
+  float out[3];
+};
+
+const PixelCase kPixelCases[] = {
+#include "punch_cases.inc"
+};
+
+TEST(PunchEngine, PixelTableThroughTheBundle) {
+  for (const PixelCase& c : kPixelCases) {
+    SCOPED_TRACE(c.name);
+    Settings s = c.settings;
+    s.push_back({"hudOnOff", 0});
+    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
+    EXPECT_EQ(r.output.pixels[3], 0.625f);
+  }
+}
+
+TEST(PunchEngine, StaysFiniteAndInRangeForHostileInputs) {
+  const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 1e-42f, -0.0f};
+  for (int engine = 0; engine < 3; ++engine)
+    for (int mode = 0; mode < 2; ++mode)
+      for (float v : bad) {
+        const KestranePunchParams p = record({{"engine", engine}, {"mode", mode}, {"punch", 2}, {"hudOnOff", 0}}, 1, 1);
+        float o[4];
+        kestrane_punch_transform(0, 0, v, 0.5f, 0.25f, 1.0f, &p, &o[0], &o[1], &o[2], &o[3]);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_TRUE(o[i] >= 0.0f && o[i] <= 1.0f) << engine << " " << mode << " in " << v << " out " << o[i];
+        }
+      }
+}
+
+// ---- HUD -------------------------------------------------------------------------
+
+struct Box {
+  int x1, y1, x2, y2;  // inclusive, rows counted upward from the bottom row
+  bool any = false;
+};
+
+// Pixels where the HUD changes a flat grey frame, relative to the output's origin.
+Box hudBox(int width, int height, OfxRectI bounds, Backend backend = Backend::CPU) {
+  khost::Image src(bounds);
+  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
+  ktest::RenderResult r = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 1}}, backend);
+  ktest::RenderResult off = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 0}}, backend);
+  EXPECT_EQ(r.status, kOfxStatOK);
+  EXPECT_EQ(off.status, kOfxStatOK);
+  Box b{width, height, -1, -1};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float* p = r.output.at(bounds.x1 + x, bounds.y1 + y);
+      const float* q = off.output.at(bounds.x1 + x, bounds.y1 + y);
+      EXPECT_EQ(p[3], 0.75f);
+      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+        b.any = true;
+        b.x1 = std::min(b.x1, x);
+        b.y1 = std::min(b.y1, y);
+        b.x2 = std::max(b.x2, x);
+        b.y2 = std::max(b.y2, y);
+      }
+    }
+  return b;
+}
+
+TEST(PunchHud, GeometryAtTheThresholdWidths) {
+  EXPECT_FALSE(hudBox(800, 300, {0, 0, 800, 300}).any);
+  // 801 wide: scale 0.4172, box side 66, margin 25.
+  Box b = hudBox(801, 400, {0, 0, 801, 400});
+  ASSERT_TRUE(b.any);
+  EXPECT_EQ(b.x1, 710);
+  EXPECT_EQ(b.x2, 776);
+  EXPECT_EQ(b.y1, 24);
+  EXPECT_EQ(b.y2, 90);
+  // 1920: columns 1700..1860, rows 59..219.
+  b = hudBox(1920, 1080, {0, 0, 1920, 1080});
+  EXPECT_EQ(b.x1, 1700);
+  EXPECT_EQ(b.x2, 1860);
+  EXPECT_EQ(b.y1, 59);
+  EXPECT_EQ(b.y2, 219);
+  // 3840: box 320, margin 120.
+  b = hudBox(3840, 2160, {0, 0, 3840, 2160});
+  EXPECT_EQ(b.x1, 3400);
+  EXPECT_EQ(b.x2, 3720);
+  EXPECT_EQ(b.y1, 119);
+  EXPECT_EQ(b.y2, 439);
+}
+
+TEST(PunchHud, FollowsTheOutputOriginWhenBoundsDoNotStartAtZero) {
+  const Box b = hudBox(1920, 1080, {-300, 200, 1620, 1280});
+  EXPECT_EQ(b.x1, 1700);
+  EXPECT_EQ(b.y1, 59);
+  const Box g = hudBox(1920, 1080, {-300, 200, 1620, 1280}, Backend::OpenCL);
+  EXPECT_EQ(g.x1, 1700);
+  EXPECT_EQ(g.y1, 59);
+}
+
+TEST(PunchHud, ColoursCurveMarkerAndDimmedImage) {
+  // Linear engine at punch 0 draws the diagonal; grey 0.5 has its marker at nx = 0.5.
+  const KestranePunchParams p = record({{"engine", 0}, {"punch", 0}}, 1920, 1080);
+  auto at = [&](int x, int y, float v) {
+    float o[4];
+    kestrane_punch_transform(x, y, v, v, v, 0.5f, &p, &o[0], &o[1], &o[2], &o[3]);
+    return std::vector<float>{o[0], o[1], o[2], o[3]};
+  };
+  // Bottom-left corner of the box (nx 0, ny 0) lies on the curve: white.
+  EXPECT_EQ(at(1700, 59, 0.5f), (std::vector<float>{1, 1, 1, 0.5f}));
+  // nx = 0.5 (column 1780), ny = 0.25 (row 99): the luma marker of grey 0.5.
+  EXPECT_EQ(at(1780, 99, 0.5f), (std::vector<float>{0.3f, 0.3f, 0.3f, 0.5f}));
+  // Elsewhere the graded pixel dimmed, not clamped: -0.5 stays negative.
+  const std::vector<float> dim = at(1830, 99, 0.5f);
+  EXPECT_NEAR(dim[0], 0.2f, 1e-6f);
+  const std::vector<float> neg = at(1830, 99, -0.5f);
+  EXPECT_LT(neg[0], 0.0f);
+}
+
+// ---- Render rules ------------------------------------------------------------------
+
+class PunchRender : public ::testing::Test {
+ protected:
+  void SetUp() override { harness().host().resetStats(); }
+  khost::Host& host() { return harness().host(); }
+};
+
+TEST_F(PunchRender, RefusesOutputsThatAreNotFloatRgbaBeforeFetching) {
+  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
+                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
+                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
+    auto inst = harness().instance();
+    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    req.outputClipDepth = depth;
+    req.outputClipComponents = comps;
+    host().resetStats();
+    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
+    EXPECT_EQ(host().stats().lastRenderFetched, 0);
+  }
+}
+
+TEST_F(PunchRender, RefusesMismatchedImagesAndReleasesBoth) {
+  auto inst = harness().instance();
+  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+  src.depth = kOfxBitDepthShort;
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
+  const khost::HostStats st = host().stats();
+  EXPECT_EQ(st.lastRenderFetched, 2);
+  EXPECT_EQ(st.lastRenderReleased, 2);
+  EXPECT_EQ(st.releaseErrors, 0);
+}
+
+TEST_F(PunchRender, WindowRules) {
+  const khost::Image src = khost::makeChart(96, 48);
+  auto renderWindow = [&](OfxRectI window, Backend backend) {
+    auto inst = harness().instance({{"punch", 1}});
+    khost::Image s = src, out(src.bounds);
+    out.fill(-7, -7, -7, -7);
+    khost::RenderRequest req;
+    req.source = &s;
+    req.output = &out;
+    req.window = window;
+    if (backend == Backend::OpenCL) req.backend = khost::RenderRequest::Backend::OpenCL;
+    EXPECT_EQ(inst->render(req), kOfxStatOK);
+    return out;
+  };
+  auto written = [](const khost::Image& img, int x, int y) { return img.at(x, y)[3] != -7.0f; };
+  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
+    // Outside the bounds, or empty: nothing runs.
+    khost::Image o = renderWindow({90, 40, 100, 50}, b);
+    EXPECT_FALSE(written(o, 95, 45));
+    EXPECT_FALSE(written(o, 0, 0));
+    o = renderWindow({10, 10, 10, 20}, b);
+    EXPECT_FALSE(written(o, 10, 10));
+  }
+  // A window inside: the CPU writes only it, the GPU the whole image.
+  khost::Image cpu = renderWindow({10, 5, 20, 15}, Backend::CPU);
+  EXPECT_TRUE(written(cpu, 10, 5));
+  EXPECT_TRUE(written(cpu, 19, 14));
+  EXPECT_FALSE(written(cpu, 20, 14));
+  EXPECT_FALSE(written(cpu, 9, 5));
+  khost::Image gpu = renderWindow({10, 5, 20, 15}, Backend::OpenCL);
+  EXPECT_TRUE(written(gpu, 0, 0));
+  EXPECT_TRUE(written(gpu, 95, 47));
+}
+
+TEST_F(PunchRender, MissingSourcePixelsAreTransparentBlack) {
+  khost::Image out(OfxRectI{0, 0, 40, 20});
+  out.fill(-7, -7, -7, -7);
+  khost::Image src(OfxRectI{10, 5, 30, 15});
+  src.fill(0.5f, 0.5f, 0.5f, 1.0f);
+  auto inst = harness().instance();
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  ASSERT_EQ(inst->render(req), kOfxStatOK);
+  EXPECT_EQ(std::vector<float>(out.at(0, 0), out.at(0, 0) + 4), std::vector<float>(4, 0.0f));
+  EXPECT_EQ(std::vector<float>(out.at(39, 19), out.at(39, 19) + 4), std::vector<float>(4, 0.0f));
+  EXPECT_EQ(out.at(9, 10)[3], 0.0f);
+  EXPECT_EQ(out.at(10, 10)[3], 1.0f);
+  EXPECT_EQ(out.at(29, 14)[3], 1.0f);
+  EXPECT_EQ(out.at(30, 14)[3], 0.0f);
+
+  // No source image at all: the whole window is transparent black, and the render succeeds.
+  out.fill(-7, -7, -7, -7);
+  req.source = nullptr;
+  ASSERT_EQ(inst->render(req), kOfxStatOK);
+  for (float v : out.pixels) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(PunchRender, NoOutputImageFails) {
+  auto inst = harness().instance();
+  khost::Image src = khost::makeChart(16, 16);
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = nullptr;
+  req.window = src.bounds;
+  EXPECT_EQ(inst->render(req), kOfxStatFailed);
+  EXPECT_EQ(host().stats().lastRenderFetched, host().stats().lastRenderReleased);
+}
+
+TEST_F(PunchRender, AbortStopsBetweenRows) {
+  auto inst = harness().instance({{"punch", 1}});
+  khost::Image src = khost::makeChart(32, 20), out(src.bounds);
+  out.fill(-7, -7, -7, -7);
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  host().setAbortAfter(5);
+  EXPECT_EQ(inst->render(req), kOfxStatOK);
+  host().setAbortAfter(-1);
+  EXPECT_NE(out.at(0, 4)[3], -7.0f);
+  EXPECT_EQ(out.at(0, 5)[3], -7.0f);
+  EXPECT_EQ(out.at(31, 19)[3], -7.0f);
+}
+
+TEST(PunchThreads, ThreadCountFollowsTheWindow) {
+  struct Case {
+    int w, h;
+    unsigned cpus;
+    long threads;
+  } cases[] = {
+      {100, 40, 16, 1},     // 4000 pixels: one thread on the render thread
+      {4096, 2160, 16, 16}, // capped by the CPUs
+      {10000, 3, 16, 3},    // a row counts at most 4096 pixels
+      {4096, 2, 16, 2},
+      {64, 64, 16, 1},
+  };
+  for (const Case& c : cases) {
+    khost::HostOptions o;
+    o.numCPUs = c.cpus;
+    EffectHarness h("Punch", o);
+    khost::Image src(OfxRectI{0, 0, c.w, c.h});
+    h.host().resetStats();
+    ASSERT_EQ(h.render(src, {{"hudOnOff", 0}}).status, kOfxStatOK);
+    const long spawned = h.host().stats().maxThreadsSpawned;
+    EXPECT_EQ(std::max(spawned, 1L), c.threads) << c.w << "x" << c.h;
+  }
+}
+
+// ---- Back-ends ------------------------------------------------------------------------
+
+struct ParityCase {
+  Settings s;
+};
+
+TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
+  const khost::Image chart = khost::makeChart(1100, 620);
+  for (int engine = 0; engine < 3; ++engine)
+    for (int mode = 0; mode < 2; ++mode)
+      for (int hud = 0; hud < 2; ++hud) {
+        const Settings s{{"engine", engine}, {"mode", mode}, {"punch", 1.3}, {"satWash", 0.2},
+                         {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}, {"hudOnOff", hud}};
+        SCOPED_TRACE("engine " + std::to_string(engine) + " mode " + std::to_string(mode) + " hud " +
+                     std::to_string(hud));
+        ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+        ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
+        ASSERT_EQ(cpu.status, kOfxStatOK);
+        ASSERT_EQ(cl.status, kOfxStatOK);
+        const KestranePunchParams p = record(s, chart.width(), chart.height());
+        const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
+        // HUD line edges are threshold tests on computed curve heights: a last-bit
+        // difference may flip a pixel between line and background there.
+        const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
+        const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
+        EXPECT_LE(dcl.count, hud ? 8 : 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
+        EXPECT_LE(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
+        RecordProperty("max_opencl_diff_e" + std::to_string(engine) + "m" + std::to_string(mode) + "h" +
+                           std::to_string(hud),
+                       std::to_string(dcl.maxAbs));
+      }
+}
+
+TEST(PunchBackends, OpenCLWinsWhenBothGpuPathsAreEnabled) {
+  const khost::Image chart = khost::makeChart(128, 64);
+  auto inst = harness().instance({{"punch", 1}});
+  khost::Image src = chart, out(chart.bounds);
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  req.backend = khost::RenderRequest::Backend::OpenCL;
+  req.cudaEnabled = true;
+  ASSERT_EQ(inst->render(req), kOfxStatOK);
+  const ktest::RenderResult cl = harness().render(chart, {{"punch", 1}}, Backend::OpenCL);
+  EXPECT_EQ(ktest::compare(out, cl.output).maxAbs, 0.0);
+}
+
+TEST(PunchBackends, OpenCLFailuresAreFailedRenders) {
+  const khost::Image chart = khost::makeChart(64, 32);
+  auto run = [&](auto tweak) {
+    auto inst = harness().instance();
+    khost::Image src = chart, out(chart.bounds);
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    req.backend = khost::RenderRequest::Backend::OpenCL;
+    tweak(req, src, out);
+    return inst->render(req);
+  };
+  EXPECT_EQ(run([](khost::RenderRequest& r, khost::Image&, khost::Image&) { r.nullQueue = true; }), kOfxStatFailed);
+  EXPECT_EQ(run([](khost::RenderRequest& r, khost::Image&, khost::Image&) { r.nullBuffers = true; }),
+            kOfxStatFailed);
+  // The kernels index the output with the source's size: differing bounds are refused.
+  khost::Image bigger(OfxRectI{0, 0, 80, 32});
+  EXPECT_EQ(run([&](khost::RenderRequest& r, khost::Image&, khost::Image&) {
+              r.output = &bigger;
+              r.window = OfxRectI{0, 0, 64, 32};
+            }),
+            kOfxStatFailed);
+}
+
+TEST(PunchBackends, ABrokenProgramIsReportedOncePerQueueAndKeepsFailing) {
+  EffectHarness broken("PunchBrokenCL");
+  const khost::Image chart = khost::makeChart(32, 16);
+  khost::OpenCLDevice second(true);
+  ASSERT_TRUE(second.valid());
+  auto render = [&](void* queue) {
+    ktest::RenderResult r;
+    auto inst = broken.instance();
+    khost::Image src = chart;
+    r.output = khost::Image(chart.bounds);
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &r.output;
+    req.backend = khost::RenderRequest::Backend::OpenCL;
+    req.openCLQueue = queue;
+    r.status = inst->render(req);
+    return r.status;
+  };
+  khost::StderrCapture cap;
+  ASSERT_TRUE(cap.start());
+  const OfxStatus first = render(nullptr);
+  const OfxStatus again = render(nullptr);
+  const OfxStatus other = render(second.queue());
+  const std::string err = cap.stop();
+  EXPECT_EQ(first, kOfxStatFailed);
+  EXPECT_EQ(again, kOfxStatFailed);
+  EXPECT_EQ(other, kOfxStatFailed);
+  auto count = [&](const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) ++n;
+    return n;
+  };
+  // Built (and failed) once on each queue; later renders on a queue fail at the arguments.
+  EXPECT_EQ(count("OpenCL Punch build log:\n"), 2u) << err;
+  EXPECT_EQ(count("OpenCL Punch: Unable to build program [-11]\n"), 2u) << err;
+  EXPECT_EQ(count("OpenCL Punch: Unable to set kernel arguments ["), 3u) << err;
+  EXPECT_NE(err.find("deliberately broken program"), std::string::npos);
+  // A CPU render of the same bundle still works.
+  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+}
+
+TEST(PunchBackends, ConcurrentRendersOnOneAndTwoQueuesMatchSerialOnes) {
+  const khost::Image chart = khost::makeChart(300, 200);
+  const Settings settings[] = {{{"engine", 0}, {"punch", 1}}, {{"engine", 1}, {"punch", 2}},
+                               {{"engine", 2}, {"mode", 0}, {"punch", 1.5}}, {{"satWash", 0.5}, {"punch", 0.5}}};
+  std::vector<khost::Image> serial;
+  for (const Settings& s : settings) serial.push_back(harness().render(chart, s, Backend::OpenCL).output);
+  khost::OpenCLDevice second(true);
+  ASSERT_TRUE(second.valid());
+  std::vector<std::thread> threads;
+  std::vector<khost::Image> results(8);
+  std::vector<OfxStatus> status(8, kOfxStatFailed);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      auto inst = harness().instance(settings[i % 4]);
+      khost::Image src = chart;
+      results[i] = khost::Image(chart.bounds);
+      khost::RenderRequest req;
+      req.source = &src;
+      req.output = &results[i];
+      req.backend = khost::RenderRequest::Backend::OpenCL;
+      req.openCLQueue = (i % 2) ? second.queue() : nullptr;
+      status[i] = inst->render(req);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(status[i], kOfxStatOK);
+    EXPECT_EQ(ktest::compare(results[i], serial[i % 4]).maxAbs, 0.0) << i;
+  }
+}
+
+TEST(PunchBackends, CudaWithoutADriverFailsCleanly) {
+  const khost::Image chart = khost::makeChart(64, 32);
+  ktest::RenderResult cuda = harness().render(chart, {{"punch", 1}}, Backend::CUDA);
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_EQ(cuda.status, kOfxStatFailed);
+#else
+  EXPECT_EQ(cuda.status, kOfxStatFailed);
+#endif
+  EXPECT_EQ(harness().render(chart, {{"punch", 1}}).status, kOfxStatOK);
+}
+
+TEST(PunchBackends, CudaLaunchGeometry) {
+  unsigned gx = 0, gy = 0;
+  ktest::emulatedCudaGrid(1920, 1080, &gx, &gy);
+  EXPECT_EQ(gx, 120u);
+  EXPECT_EQ(gy, 68u);
+  ktest::emulatedCudaGrid(1, 1, &gx, &gy);
+  EXPECT_EQ(gx, 1u);
+  EXPECT_EQ(gy, 1u);
+  ktest::emulatedCudaGrid(17, 16, &gx, &gy);
+  EXPECT_EQ(gx, 2u);
+  EXPECT_EQ(gy, 1u);
+  // The threads past the image return: a guarded buffer keeps its guards.
+  const khost::Image src = khost::makeChart(17, 3);
+  const KestranePunchParams p = record({{"punch", 1}}, 17, 3);
+  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
+  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
+  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+}
+
+TEST(PunchBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
+  khost::Bundle& b = harness().bundle();
+  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
+  EXPECT_TRUE(b.exports("OfxGetPlugin"));
+  const std::string cmd = "nm -D --defined-only '" + b.binaryPath() + "'";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> exported;
+  char line[512];
+  while (fgets(line, sizeof line, pipe)) {
+    char addr[64], type[8], name[400];
+    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3) exported.push_back(name);
+  }
+  pclose(pipe);
+  EXPECT_EQ(exported, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"}));
+#if defined(KESTRANE_HAVE_CUDA)
+  std::ifstream f(b.binaryPath(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
+  EXPECT_NE(bytes.find("KestranePunchKernelFunc"), std::string::npos);
+#endif
+}
+
+}  // namespace
