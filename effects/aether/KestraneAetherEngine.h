@@ -1,0 +1,237 @@
+/* Aether CMY density engine and its vector-wheel HUD: one text for the CPU, CUDA
+ * and OpenCL. */
+#ifndef KESTRANE_AETHER_ENGINE_H
+#define KESTRANE_AETHER_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+#define AE_SPACE_709 0
+#define AE_SPACE_2020 1
+#define AE_SPACE_DWG 2
+#define AE_SPACE_C3 3
+#define AE_SPACE_C4 4
+
+#define AE_MODE_A 0
+#define AE_MODE_B 1
+#define AE_MODE_C 2
+
+#define PHI_LIM 0.145898f
+#define PHI_BULGE 0.145898f
+
+#define AE_POW2F(x) ks_pow(2.0f, (x))
+#define AE_LOG2F(x) (ks_log(x) * 1.4426950408889634f)
+
+/* Beyond this the log linearisation would overflow float; 2^32 still cubes to a
+ * finite number in the floor weight. Code values up to 1 never come near it. */
+#define AE_MAX_LOG_EXPONENT 32.0f
+
+/* Parameter fields in record and kernel-argument order. */
+#define AETHER_PARAMS(X)                                                                    \
+  X(int, p_Gamut) X(int, p_Resp) X(float, p_DyeVol) X(float, p_Cyan) X(float, p_Mag)       \
+  X(float, p_Yel) X(float, p_CTilt) X(float, p_MTilt) X(float, p_YTilt)                    \
+  X(float, p_FloorWeight) X(float, p_CeilWeight) X(float, p_AxisGuard) X(float, p_VolComp) \
+  X(int, p_LumaLock) X(int, p_VizHUD) X(float, p_HUD_Size) X(float, p_Mix)
+
+typedef struct {
+  AETHER_PARAMS(KS_FIELD)
+  int width;
+  int height;
+} KestraneAetherParams;
+
+/* ACES AP1 luminance row. */
+KS_FUNC float aether_luma(float r, float g, float b) { return 0.2722f * r + 0.6741f * g + 0.0537f * b; }
+
+/* Linearisation pair: gamma (2.4, 0) for the display spaces, (base, offset) of the
+ * log encodings. Unknown colour-space values count as Rec.709. Returns 1 for log. */
+KS_FUNC int aether_space(int gamut, float* base, float* offset) {
+  if (gamut == AE_SPACE_C4) {
+    *base = 14.0f; *offset = 11.0f;
+    return 1;
+  }
+  if (gamut == AE_SPACE_DWG || gamut == AE_SPACE_C3) {
+    *base = 13.0f; *offset = 10.5f;
+    return 1;
+  }
+  *base = 2.4f; *offset = 0.0f;
+  return 0;
+}
+
+KS_FUNC float aether_linearise(float c, int isLog, float base, float offset) {
+  if (!isLog) return ks_pow(ks_max(c, 0.0001f), 2.4f);
+  return AE_POW2F(ks_min(c * base - offset, AE_MAX_LOG_EXPONENT));
+}
+
+KS_FUNC float aether_encode(float v, int isLog, float base, float offset) {
+  if (!isLog) return ks_pow(ks_min(ks_max(v, 0.0f), 1.1f), 1.0f / 2.4f);
+  return (AE_LOG2F(ks_max(v, 0.00001f)) + offset) / base;
+}
+
+/* Cubic toe below 0.03, quadratic shoulder above 0.97, identity between. */
+KS_FUNC float aether_soft_clip(float v) {
+  const float lo = 0.03f;
+  const float hi = 0.97f;
+  if (v <= 0.0f) return 0.0f;
+  if (v >= 1.0f) return 1.0f;
+  if (v > lo && v < hi) return v;
+  if (v <= lo) {
+    const float s = v / lo;
+    return lo * s * s * (3.0f - 2.0f * s);
+  }
+  if (v >= hi) {
+    const float s = (v - hi) / (1.0f - hi);
+    return hi + (1.0f - hi) * s * (2.0f - s);
+  }
+  return v;
+}
+
+/* Response B works on the complementary transmission; A and C on the dye itself.
+ * A negative exponent would blow B's transmission up to infinity, so B floors it at 0. */
+KS_FUNC float aether_density(float cmy, float e, int resp) {
+  if (resp == AE_MODE_B) return 1.0f - ks_pow(ks_max(1.0f - cmy, 0.0001f), ks_max(e, 0.0f));
+  return ks_pow(cmy, e);
+}
+
+KS_FUNC int aether_is_on_vector(float dx, float dy, float ang, float val, float r_rad, float t_sc) {
+  const float lx = ks_cos(ang);
+  const float ly = ks_sin(ang);
+  const float proj = dx * lx + dy * ly;
+  return ks_fabs(dx * ly - dy * lx) < 1.5f * t_sc && proj > 0.0f && proj < r_rad * (val / 2.0f);
+}
+
+/* HUD: CMY vector wheel in the bottom-right corner. Returns 1 and sets the colour
+ * for the pixels it claims; its colours are written unclamped. */
+KS_FUNC int aether_hud(int x, int y, int W, int H, float oR, float oG, float oB,
+                       const KestraneAetherParams* p, float* hR, float* hG, float* hB) {
+  if (p->p_VizHUD <= 0 || W <= 400) return 0;
+  const float b_sc = (float)W / 1920.0f;
+  const float t_sc = b_sc * p->p_HUD_Size;
+  const float r_rad = 75.0f * t_sc;
+  const float edge_p = 60.0f * b_sc;
+  const float cx = (float)W - edge_p - r_rad;
+  const float cy = (float)H - edge_p - r_rad;
+  const float dx = (float)x - cx;
+  const float dy = (float)(H - 1 - y) - cy;
+  const float dist = ks_sqrt(dx * dx + dy * dy);
+
+  const float ring_w = 1.5f * t_sc * p->p_DyeVol;
+  if (ks_fabs(dist - r_rad) < ring_w) {
+    *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
+    return 1;
+  }
+  if (ks_fabs(dist - 0.5f * r_rad) < 0.8f * t_sc) {
+    *hR = 0.2f; *hG = 0.2f; *hB = 0.2f;
+    return 1;
+  }
+  if (dist >= r_rad) return 0;
+
+  if (aether_is_on_vector(dx, dy, 1.57f, p->p_Cyan, r_rad, t_sc)) {
+    *hR = 0.0f; *hG = 0.8f; *hB = 0.8f;
+    return 1;
+  }
+  if (aether_is_on_vector(dx, dy, 5.76f, p->p_Mag, r_rad, t_sc)) {
+    *hR = 0.8f; *hG = 0.0f; *hB = 0.8f;
+    return 1;
+  }
+  if (aether_is_on_vector(dx, dy, 3.66f, p->p_Yel, r_rad, t_sc)) {
+    *hR = 0.8f; *hG = 0.8f; *hB = 0.0f;
+    return 1;
+  }
+  const float wx = p->p_Yel * ks_cos(3.66f) + p->p_Mag * ks_cos(5.76f) + p->p_Cyan * ks_cos(1.57f);
+  const float wy = p->p_Yel * ks_sin(3.66f) + p->p_Mag * ks_sin(5.76f) + p->p_Cyan * ks_sin(1.57f);
+  const float c_scale = 0.33f * r_rad;
+  const float ex = dx - wx * c_scale;
+  const float ey = dy - wy * c_scale;
+  if (ks_sqrt(ex * ex + ey * ey) < 3.5f * t_sc) {
+    *hR = 0.95f; *hG = 0.95f; *hB = 0.95f;
+    return 1;
+  }
+  *hR = oR * 0.5f; *hG = oG * 0.5f; *hB = oB * 0.5f;
+  return 1;
+}
+
+KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, float A,
+                                       const KestraneAetherParams* p, float* outR, float* outG,
+                                       float* outB, float* outA) {
+  float base, offset;
+  const int isLog = aether_space(p->p_Gamut, &base, &offset);
+
+  const float linR = aether_linearise(R, isLog, base, offset);
+  const float linG = aether_linearise(G, isLog, base, offset);
+  const float linB = aether_linearise(B, isLog, base, offset);
+  const float oL = ks_max(aether_luma(linR, linG, linB), 0.000001f);
+
+  const float cmyR = ks_min(ks_max(1.0f - linR, 0.00001f), 1.0f);
+  const float cmyG = ks_min(ks_max(1.0f - linG, 0.00001f), 1.0f);
+  const float cmyB = ks_min(ks_max(1.0f - linB, 0.00001f), 1.0f);
+
+  const float bulge = p->p_Resp == AE_MODE_C ? 1.0f + PHI_BULGE * ks_sin(oL * 3.14159265f) : 1.0f;
+  const float inv = 1.0f - oL;
+  const float final_dye =
+      ks_max(p->p_DyeVol + p->p_FloorWeight * (inv * inv * inv) + p->p_CeilWeight * (oL * oL), 0.001f) * bulge;
+
+  const float l_shift = oL - 0.18f;
+  float c_tilt = p->p_Cyan * (1.0f + l_shift * p->p_CTilt);
+  float m_tilt = p->p_Mag * (1.0f + l_shift * p->p_MTilt);
+  float y_tilt = p->p_Yel * (1.0f + l_shift * p->p_YTilt);
+
+  if (p->p_VolComp > 0.0f) {
+    const float avg = (cmyR + cmyG + cmyB) / 3.0f;
+    const float sR = cmyR - avg, sG = cmyG - avg, sB = cmyB - avg;
+    const float s_mag = ks_sqrt(sR * sR + sG * sG + sB * sB);
+    const float knee = PHI_LIM * 0.5f;
+    if (s_mag > knee) {
+      const float diff = s_mag - knee;
+      const float soft_diff = (diff * diff) / (diff + 0.1f);
+      const float comp = 1.0f / (1.0f + soft_diff * p->p_VolComp * 15.0f);
+      c_tilt = c_tilt * comp;
+      m_tilt = m_tilt * comp;
+      y_tilt = y_tilt * comp;
+    }
+  }
+
+  float dR = aether_density(cmyR, c_tilt * final_dye, p->p_Resp);
+  float dG = aether_density(cmyG, m_tilt * final_dye, p->p_Resp);
+  float dB = aether_density(cmyB, y_tilt * final_dye, p->p_Resp);
+
+  /* Near the neutral axis pull back toward the untilted density. */
+  if (p->p_AxisGuard > 0.0f) {
+    const float avg_d = (dR + dG + dB) / 3.0f;
+    const float aR = dR - avg_d, aG = dG - avg_d, aB = dB - avg_d;
+    const float sat_mag = ks_sqrt(aR * aR + aG * aG + aB * aB);
+    const float prot = ks_exp(-12.0f * sat_mag) * p->p_AxisGuard;
+    dR = dR + (ks_pow(cmyR, final_dye) - dR) * prot;
+    dG = dG + (ks_pow(cmyG, final_dye) - dG) * prot;
+    dB = dB + (ks_pow(cmyB, final_dye) - dB) * prot;
+  }
+
+  float resR = ks_max(1.0f - dR, 0.0f);
+  float resG = ks_max(1.0f - dG, 0.0f);
+  float resB = ks_max(1.0f - dB, 0.0f);
+
+  if (p->p_LumaLock > 0) {
+    const float rL = ks_max(aether_luma(resR, resG, resB), 0.000001f);
+    resR = resR * oL / rL;
+    resG = resG * oL / rL;
+    resB = resB * oL / rL;
+  }
+
+  resR = aether_soft_clip(aether_encode(resR, isLog, base, offset));
+  resG = aether_soft_clip(aether_encode(resG, isLog, base, offset));
+  resB = aether_soft_clip(aether_encode(resB, isLog, base, offset));
+
+  const float oR = ks_mix(R, resR, p->p_Mix);
+  const float oG = ks_mix(G, resG, p->p_Mix);
+  const float oB = ks_mix(B, resB, p->p_Mix);
+
+  *outA = A;
+  if (aether_hud(x, y, p->width, p->height, oR, oG, oB, p, outR, outG, outB)) return;
+  *outR = ks_max(oR, 0.0f);
+  *outG = ks_max(oG, 0.0f);
+  *outB = ks_max(oB, 0.0f);
+}
+
+KS_KERNEL_ENTRIES(KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
+                  KestraneAetherParams, kestrane_aether_transform)
+
+#endif

@@ -1,0 +1,49 @@
+// The Elements colour-balance effect.
+#pragma once
+
+#include "Effect.h"
+#include "KestraneElementsEngine.h"
+
+int RunElementsOpenCLKernel(void* commandQueue, int width, int height ELEMENTS_PARAMS(KS_ARG), const float* input,
+                            float* output);
+int RunElementsCudaKernel(void* stream, int width, int height, const KestraneElementsParams* params,
+                          const float* input, float* output);
+
+struct ElementsDef {
+  using Params = KestraneElementsParams;
+  static constexpr const char* kIdentifier = "com.kestrane.elements";
+  static constexpr unsigned kMajor = 13, kMinor = 0;
+  static constexpr const char* kLabel = "Kestrane Elements";
+  static constexpr const char* kDescription =
+      "Elements v13.0 — Unified Balance + Prime. Dual engine (Linear Offset Legacy / AETHER Dye Planckian) with "
+      "subtractive exposure, organic contrast, spectral volume, density link, and 3-part HUD.";
+  static const kestrane::Page& page();
+  // At mix 0 the output clamp would still touch out-of-range pixels; the host is told to skip the render.
+  static bool isIdentity(const kestrane::ParamValues& v) {
+    const bool hud = v.flag("showHUD");
+    return v.number("mix") == 0.0 && !hud;
+  }
+  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
+                  float* oG, float* oB, float* oA) {
+    kestrane_elements_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
+  }
+  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
+    return RunElementsOpenCLKernel(queue, w, h ELEMENTS_PARAMS(KS_FROM_RECORD), in, out);
+  }
+  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
+    return RunElementsCudaKernel(stream, w, h, &p, in, out);
+  }
+};
+
+class KestraneElementsProcessor final : public kestrane::Processor<ElementsDef> {
+ public:
+  using Processor::Processor;
+};
+
+class KestraneElements final : public kestrane::Effect<ElementsDef, KestraneElementsProcessor> {
+ public:
+  using Effect::Effect;
+};
+
+class KestraneElementsFactory final
+    : public kestrane::Factory<KestraneElementsFactory, ElementsDef, KestraneElements> {};

@@ -1,0 +1,281 @@
+/* Elements colour balance, exposure, contrast and spectral volume, with its
+ * three-panel HUD: one text for the CPU, CUDA and OpenCL. */
+#ifndef KESTRANE_ELEMENTS_ENGINE_H
+#define KESTRANE_ELEMENTS_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+#define ELEM_ENG_LINEAR 0
+#define ELEM_ENG_AETHER 1
+#define ELEM_SPACE_709 0
+#define ELEM_SPACE_2020 1
+#define ELEM_SPACE_DWG 2
+#define ELEM_SPACE_C3 3
+#define ELEM_SPACE_C4 4
+
+/* Where the density link would overflow, its exponent is held so that the
+ * product's magnitude stays near e^88, below the largest float. */
+#define ELEM_DENSITY_EXP_CAP 88.0f
+
+/* Parameter fields in record and kernel-argument order; the page binds each
+ * identifier to its field (compPivot -> p_EdgeKnee, lumaIndep -> p_Shine, ...). */
+#define ELEMENTS_PARAMS(X)                                                                    \
+  X(int, p_Engine) X(int, p_Gamut) X(int, p_HiComp) X(float, p_Temp) X(float, p_Tint)         \
+  X(float, p_ShadowBias) X(float, p_DyeThickness) X(float, p_Inertia) X(float, p_Exp)         \
+  X(float, p_Contrast) X(float, p_Pivot) X(float, p_SVC) X(float, p_EdgeKnee)                 \
+  X(float, p_DensLink) X(float, p_Shine) X(float, p_Mix) X(int, p_VizHUD)
+
+typedef struct {
+  ELEMENTS_PARAMS(KS_FIELD)
+  int width;
+  int height;
+} KestraneElementsParams;
+
+/* What the HUD needs from the grade besides the mixed pixel. */
+typedef struct {
+  float R, G, B;   /* mixed result, before the output clamp */
+  float safe_piv;  /* contrast pivot as the tone curve uses it */
+  float p_v, ran;  /* saturation knee start and range */
+  float g_vol;     /* spectral-volume gain of the colour space */
+} ElementsGrade;
+
+/* Exposure in the 1/2.4 power domain: one EV adds 0.1 there. */
+KS_FUNC float elem_exposure(float v, float ev) {
+  return ks_pow(ks_max(ks_pow(v, 1.0f / 2.4f) + 0.10f * ev, 0.001f), 2.4f);
+}
+
+/* Organic contrast: a power law about the (floored) pivot. */
+KS_FUNC float elem_contrast(float v, float safe_piv, float contrast) {
+  return ks_pow(ks_max(v / safe_piv, 0.0001f), contrast) * safe_piv;
+}
+
+/* Saturation knee: tanh roll-off above p_v; a range below 0.001 means no knee. */
+KS_FUNC float elem_sat_knee(float s, float p_v, float ran) {
+  if (s <= p_v || ran < 0.001f) return s;
+  return p_v + ran * ks_tanh((s - p_v) / ran);
+}
+
+/* Density link of one channel, res * exp(-d_w (1.1 - res)). Above 1.1 the factor
+ * grows without bound; an overflow would turn the luma-independence blend into
+ * inf * 0, so only then the exponent is capped. Finite results are untouched. */
+KS_FUNC float elem_density_link(float res, float d_w) {
+  const float e = -d_w * (1.1f - res);
+  const float out = res * ks_exp(e);
+  if (ks_isfinite(out) || !ks_isfinite(res)) return out;
+  return res * ks_exp(ks_min(e, ELEM_DENSITY_EXP_CAP - ks_log(ks_fabs(res))));
+}
+
+/* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed
+ * value blended back. */
+KS_FUNC float elem_highlight(float f, float m_v) {
+  const float k = ks_highlight_cushion(f, 0.90f, 0.10f);
+  return k * (1.0f - m_v) + f * m_v;
+}
+
+/* AETHER Dye Planckian: the balance shifts densities, weighted by each channel's
+ * own anchor, then re-centres them so the Trinity density is unchanged. */
+KS_FUNC void elem_balance_aether(float R, float G, float B, float L, float guard, float g_m,
+                                 float vR, float vG, float vB, float inertia, float* bR,
+                                 float* bG, float* bB) {
+  const float dR = ks_max(1.0f - R, 0.000001f);
+  const float dG = ks_max(1.0f - G, 0.000001f);
+  const float dB = ks_max(1.0f - B, 0.000001f);
+  const float il = 1.0f - L;
+  const float w_i = ks_exp(-(il * il) / ks_max(inertia * KS_PHI, 0.05f));
+  const float aR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
+  const float aG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
+  const float aB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
+  const float b_weight = guard * w_i * g_m;
+  const float sR = dR - vR * b_weight * aR;
+  const float sG = dG - vG * b_weight * aG;
+  const float sB = dB - vB * b_weight * aB;
+  const float d_diff = ks_trinity_luma(sR, sG, sB) - ks_trinity_luma(dR, dG, dB);
+  *bR = 1.0f - (sR - d_diff);
+  *bG = 1.0f - (sG - d_diff);
+  *bB = 1.0f - (sB - d_diff);
+}
+
+/* Linear Offset Legacy: an additive offset, with 96 % of the luma change taken
+ * back from every channel alike. */
+KS_FUNC void elem_balance_linear(float R, float G, float B, float L, float guard, float g_m,
+                                 float vR, float vG, float vB, float inertia, float* bR,
+                                 float* bG, float* bB) {
+  const float bal_inertia = ks_exp(-(L * L) / ks_max(inertia, 0.05f));
+  const float weight = guard * (1.0f - bal_inertia) * g_m;
+  const float wR = R + vR * weight;
+  const float wG = G + vG * weight;
+  const float wB = B + vB * weight;
+  const float l_delta = ks_trinity_luma(wR, wG, wB) - L;
+  *bR = wR - 0.96f * l_delta;
+  *bG = wG - 0.96f * l_delta;
+  *bB = wB - 0.96f * l_delta;
+}
+
+/* The whole grade of one pixel up to and including the master mix. */
+KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams* p,
+                        ElementsGrade* o) {
+  const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
+
+  const float g_m = p->p_Gamut == ELEM_SPACE_DWG ? 1.2f : (p->p_Gamut == ELEM_SPACE_C4 ? 1.5f : 1.0f);
+  const float g_vol =
+      p->p_Gamut >= ELEM_SPACE_DWG ? 2.8f : (p->p_Gamut == ELEM_SPACE_2020 ? 1.5f : 1.0f);
+
+  /* No balance in the deep shadows: cubic smoothstep up to L = 1/s_reach. */
+  const float s_reach = 12.0f * (1.0f - p->p_ShadowBias) + 3.0f * p->p_ShadowBias;
+  float guard = ks_clamp(L * s_reach, 0.0f, 1.0f);
+  guard = guard * guard * (3.0f - 2.0f * guard);
+
+  const float vR = 0.15f * p->p_Temp + 0.05f * p->p_Tint;
+  const float vG = -0.10f * p->p_Tint;
+  const float vB = -0.20f * p->p_Temp + 0.05f * p->p_Tint;
+
+  float bR, bG, bB;
+  if (p->p_Engine == ELEM_ENG_AETHER)
+    elem_balance_aether(R, G, B, L, guard, g_m, vR, vG, vB, p->p_Inertia, &bR, &bG, &bB);
+  else
+    elem_balance_linear(R, G, B, L, guard, g_m, vR, vG, vB, p->p_Inertia, &bR, &bG, &bB);
+
+  /* Dye thickness: a push of 0.5 or more gets the full thinning. */
+  const float t_push = ks_max(ks_fabs(p->p_Temp), ks_fabs(p->p_Tint));
+  const float t_blend = ks_min(2.0f * t_push, 1.0f);
+  const float act_thick = (1.0f - p->p_DyeThickness) + 0.94f * p->p_DyeThickness;
+  const float f_thick = (1.0f - t_blend) + act_thick * t_blend;
+  bR = bR * f_thick;
+  bG = bG * f_thick;
+  bB = bB * f_thick;
+
+  const float bal_luma = ks_max(ks_trinity_luma(bR, bG, bB), 0.000001f);
+  const float Y_lin = elem_exposure(bal_luma, p->p_Exp);
+  const float safe_piv = ks_max(p->p_Pivot, 0.01f);
+  const float Y_cont = elem_contrast(Y_lin, safe_piv, p->p_Contrast);
+
+  /* Saturation of the balanced pixel, pushed by the spectral volume and knee'd. */
+  const float max_c = ks_max(bR, ks_max(bG, bB));
+  const float min_c = ks_min(bR, ks_min(bG, bB));
+  const float cur_s = max_c > 0.0001f ? (max_c - min_c) / max_c : 0.0f;
+  const float p_v = 1.0f - ks_min(p->p_EdgeKnee, 1.0f);
+  const float ran = 1.0f - p_v;
+  const float tar_s = cur_s + p->p_SVC * 0.5f * g_vol * cur_s;
+  const float c_s = elem_sat_knee(tar_s, p_v, ran);
+  const float s_rat = cur_s > 0.001f ? c_s / cur_s : 1.0f;
+
+  /* Chroma about the exposed luma, scaled and set on the contrasted luma. */
+  const float l_gn = bal_luma > 0.0001f ? Y_lin / bal_luma : 1.0f;
+  const float rR = Y_cont + (bR * l_gn - Y_lin) * s_rat;
+  const float rG = Y_cont + (bG * l_gn - Y_lin) * s_rat;
+  const float rB = Y_cont + (bB * l_gn - Y_lin) * s_rat;
+
+  const float d_w = (p->p_Contrast - 1.0f + p->p_DensLink) * 1.5f * ks_max(1.1f - Y_cont, 0.0f);
+  const float li = p->p_Shine;
+  float fR = elem_density_link(rR, d_w) * (1.0f - li) + rR * li;
+  float fG = elem_density_link(rG, d_w) * (1.0f - li) + rG * li;
+  float fB = elem_density_link(rB, d_w) * (1.0f - li) + rB * li;
+
+  if (p->p_HiComp > 0) {
+    const float m_v = ks_clamp(1.0f - Y_cont, 0.0f, 1.0f) * 0.10f;
+    fR = elem_highlight(fR, m_v);
+    fG = elem_highlight(fG, m_v);
+    fB = elem_highlight(fB, m_v);
+  }
+
+  o->R = R + (fR - R) * p->p_Mix;
+  o->G = G + (fG - G) * p->p_Mix;
+  o->B = B + (fB - B) * p->p_Mix;
+  o->safe_piv = safe_piv;
+  o->p_v = p_v;
+  o->ran = ran;
+  o->g_vol = g_vol;
+}
+
+/* HUD: balance crosshair, EV bar and tone/volume curve box side by side in the
+ * bottom-right corner. Returns 1 and sets the colour for panel pixels. */
+KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
+                     const KestraneElementsParams* p, float* hR, float* hG, float* hB) {
+  if (!(p->p_VizHUD > 0) || W <= 800) return 0;
+  const float b_sc = (float)W / 1920.0f;
+  const int bh = (int)(160.0f * b_sc);
+  const int m_g = (int)(40.0f * b_sc);
+  const int gap = (int)(20.0f * b_sc);
+  const int ev_w = (int)(40.0f * b_sc);
+  const int cv_w = (int)(220.0f * b_sc);
+  const int total_w = bh + gap + ev_w + gap + cv_w;
+  const int start_x = W - total_w - m_g;
+  const int box_y = H - bh - m_g;
+  const int box2_x = start_x + bh + gap;
+  const int box3_x = box2_x + ev_w + gap;
+  const int pY = H - 1 - y;
+  if (pY < box_y || pY > box_y + bh) return 0;
+  const float uv_y = 1.0f - (float)(pY - box_y) / (float)bh;
+
+  if (x >= start_x && x <= start_x + bh) {
+    const int dx = x - (start_x + bh / 2);
+    const int dy = pY - (box_y + bh / 2);
+    const float h_bh = (float)bh / 2.0f;
+    const float fx = (float)dx, fy = (float)dy;
+    if (ks_fabs(fx) > h_bh - 2.0f || ks_fabs(fy) > h_bh - 2.0f) {
+      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
+      return 1;
+    }
+    const float v_x = p->p_Tint * 0.85f * h_bh;
+    const float v_y = -p->p_Temp * 0.85f * h_bh;
+    const float ex = fx - v_x, ey = fy - v_y;
+    if (ks_sqrt(ex * ex + ey * ey) < 4.0f * b_sc) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+    } else {
+      *hR = g->R * 0.3f; *hG = g->G * 0.3f; *hB = g->B * 0.3f;
+    }
+    return 1;
+  }
+
+  if (x >= box2_x && x <= box2_x + ev_w) {
+    const float fill = p->p_Exp / 4.0f + 0.5f;
+    /* The ticks come first: at the middle the 0.5 tick hides the centre line. */
+    if (ks_fabs(uv_y - 0.0f) < 0.006f || ks_fabs(uv_y - 0.25f) < 0.006f ||
+        ks_fabs(uv_y - 0.5f) < 0.006f || ks_fabs(uv_y - 0.75f) < 0.006f ||
+        ks_fabs(uv_y - 1.0f) < 0.006f) {
+      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
+    } else if (ks_fabs(uv_y - 0.5f) < 0.012f) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+    } else if ((p->p_Exp > 0.0f && uv_y > 0.5f && uv_y < fill) ||
+               (p->p_Exp < 0.0f && uv_y > fill && uv_y < 0.5f)) {
+      *hR = 0.6f; *hG = 0.6f; *hB = 0.6f;
+    } else {
+      *hR = 0.15f; *hG = 0.15f; *hB = 0.15f;
+    }
+    return 1;
+  }
+
+  if (x >= box3_x && x <= box3_x + cv_w) {
+    const float uv_x = (float)(x - box3_x) / (float)cv_w;
+    const float h_cont =
+        elem_contrast(elem_exposure(ks_max(uv_x, 0.001f), p->p_Exp), g->safe_piv, p->p_Contrast);
+    const float v_knee = elem_sat_knee(uv_x + p->p_SVC * 0.5f * g->g_vol * uv_x, g->p_v, g->ran);
+    if (ks_fabs(uv_y - h_cont) < 0.012f) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+    } else if (ks_fabs(uv_y - v_knee) < 0.012f) {
+      *hR = 0.0f; *hG = 0.8f; *hB = 1.0f;
+    } else {
+      *hR = g->R * 0.25f; *hG = g->G * 0.25f; *hB = g->B * 0.25f;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+KS_FUNC void kestrane_elements_transform(int x, int y, float R, float G, float B, float A,
+                                         const KestraneElementsParams* p, float* outR,
+                                         float* outG, float* outB, float* outA) {
+  ElementsGrade g;
+  elem_grade(R, G, B, p, &g);
+  *outA = A;
+  if (elem_hud(x, y, p->width, p->height, &g, p, outR, outG, outB)) return;
+  *outR = ks_clamp(g.R, 0.0f, 1.0f);
+  *outG = ks_clamp(g.G, 0.0f, 1.0f);
+  *outB = ks_clamp(g.B, 0.0f, 1.0f);
+}
+
+KS_KERNEL_ENTRIES(KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
+                  KestraneElementsParams, kestrane_elements_transform)
+
+#endif

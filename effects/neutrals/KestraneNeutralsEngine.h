@@ -1,0 +1,155 @@
+/* Neutrals toning engine and its HUD: one text for the CPU, CUDA and OpenCL. */
+#ifndef KESTRANE_NEUTRALS_ENGINE_H
+#define KESTRANE_NEUTRALS_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+#define NEU_ENG_LINEAR 0
+#define NEU_ENG_AETHER 1
+#define NEU_SPACE_709 0
+#define NEU_SPACE_2020 1
+#define NEU_SPACE_DWG 2
+#define NEU_SPACE_C3 3
+#define NEU_SPACE_C4 4
+
+/* Parameter fields in record and kernel-argument order: the HUD size comes before
+ * the HUD switch. The master mix is mixParam, since mix is an OpenCL built-in. */
+#define NEUTRALS_PARAMS(X)                                                                 \
+  X(int, engine) X(int, gamut) X(float, toningStrength) X(float, colorDirection)          \
+  X(float, inertia) X(float, dyeThickness) X(float, mixParam) X(float, hudSize)            \
+  X(int, hudOnOff)
+
+typedef struct {
+  NEUTRALS_PARAMS(KS_FIELD)
+  int width;
+  int height;
+} KestraneNeutralsParams;
+
+/* Dye colour of a direction on the 0-6 hue scale, wrapped with floor so that
+ * directions 0 and 6 give the same dye. */
+KS_FUNC void neutrals_dye_from_hue(float H, float* r, float* g, float* b) {
+  const float t = 3.0f - H;
+  const float th = t - 6.0f * ks_floor(t / 6.0f);
+  if (th < 1.0f) { *r = 1.0f; *g = th; *b = 0.0f; }
+  else if (th < 2.0f) { *r = 2.0f - th; *g = 1.0f; *b = 0.0f; }
+  else if (th < 3.0f) { *r = 0.0f; *g = 1.0f; *b = th - 2.0f; }
+  else if (th < 4.0f) { *r = 0.0f; *g = 4.0f - th; *b = 1.0f; }
+  else if (th < 5.0f) { *r = th - 4.0f; *g = 0.0f; *b = 1.0f; }
+  else { *r = 1.0f; *g = 0.0f; *b = 6.0f - th; }
+}
+
+/* Wide-gamut and log encodings need a stronger push for the same visible tint. */
+KS_FUNC float neutrals_gain(int gamut) {
+  if (gamut == NEU_SPACE_DWG) return 1.2f;
+  if (gamut == NEU_SPACE_C4) return 1.5f;
+  return 1.0f;
+}
+
+/* HUD: one grey-rimmed circle in the bottom-right corner; a white dot shows the
+ * toning direction (angle) and strength (distance). Inside, the mixed result
+ * shows through dimmed. Returns 1 and sets the colour for HUD pixels. */
+KS_FUNC int neutrals_hud(int x, int y, int W, int H, float fR, float fG, float fB,
+                         const KestraneNeutralsParams* p, float* hR, float* hG, float* hB) {
+  if (p->hudOnOff <= 0 || W <= 800) return 0;
+  const float w_sc = (float)W / 1920.0f;
+  const float b_sc = w_sc * p->hudSize;
+  const float bh = 150.0f * b_sc;
+  const float m_g = 60.0f * w_sc; /* the margin does not grow with the HUD size */
+  const float radius = bh / 2.0f;
+  const float cx = (float)W - m_g - radius;
+  const float cy = (float)H - m_g - radius;
+  const float dx = (float)x - cx;
+  const float dy = (float)(H - 1 - y) - cy;
+  const float r2 = dx * dx + dy * dy;
+  if (!(r2 < radius * radius)) return 0;
+
+  if (ks_sqrt(r2) > radius - 2.0f * b_sc) {
+    *hR = 0.5f; *hG = 0.5f; *hB = 0.5f;
+    return 1;
+  }
+  const float t_ang = -(0.666667f * 3.14159f) + ((p->colorDirection - 3.0f) / 6.0f) * 6.28318f;
+  const float t_rad = ks_min(p->toningStrength / 1.5f, 1.1f);
+  const float tx = ks_cos(t_ang) * (bh / 2.5f) * t_rad;
+  const float ty = ks_sin(t_ang) * (bh / 2.5f) * t_rad;
+  const float ex = dx - tx;
+  const float ey = dy - ty;
+  if (ks_sqrt(ex * ex + ey * ey) < 5.0f * b_sc) {
+    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+    return 1;
+  }
+  *hR = fR * 0.3f; *hG = fG * 0.3f; *hB = fB * 0.3f;
+  return 1;
+}
+
+KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B, float A,
+                                         const KestraneNeutralsParams* p, float* outR, float* outG,
+                                         float* outB, float* outA) {
+  const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
+
+  float dyeR, dyeG, dyeB;
+  neutrals_dye_from_hue(p->colorDirection, &dyeR, &dyeG, &dyeB);
+  const float deltaR = dyeR - 1.0f;
+  const float deltaG = dyeG - 1.0f;
+  const float deltaB = dyeB - 1.0f;
+  const float g_scale = neutrals_gain(p->gamut);
+
+  float oR, oG, oB;
+  if (p->engine == NEU_ENG_AETHER) {
+    /* In density: the channels outside the dye colour thicken, weighted towards the
+     * highlights, and the Trinity density change is handed back to keep luma. */
+    const float dR = ks_max(1.0f - R, 0.000001f);
+    const float dG = ks_max(1.0f - G, 0.000001f);
+    const float dB = ks_max(1.0f - B, 0.000001f);
+    const float dl = 1.0f - L;
+    const float ae_inertia = ks_exp(-(dl * dl) / ks_max(p->inertia * KS_PHI, 0.05f));
+    const float anchorR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
+    const float anchorG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
+    const float anchorB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
+    const float tint_mod = 0.15f * p->toningStrength * g_scale * ae_inertia;
+    const float dtR = dR - deltaR * tint_mod * anchorR;
+    const float dtG = dG - deltaG * tint_mod * anchorG;
+    const float dtB = dB - deltaB * tint_mod * anchorB;
+    const float d_diff = ks_trinity_luma(dtR, dtG, dtB) - ks_trinity_luma(dR, dG, dB);
+    oR = 1.0f - (dtR - d_diff);
+    oG = 1.0f - (dtG - d_diff);
+    oB = 1.0f - (dtB - d_diff);
+  } else {
+    /* Additive offset, held back in the shadows, then most of the luma shift undone. */
+    const float dye_inertia = ks_exp(-(L * L) / ks_max(p->inertia, 0.05f));
+    const float f_weight = (1.0f - dye_inertia) * p->toningStrength * g_scale;
+    const float workR = R + deltaR * 0.15f * f_weight;
+    const float workG = G + deltaG * 0.15f * f_weight;
+    const float workB = B + deltaB * 0.15f * f_weight;
+    const float l_delta = ks_trinity_luma(workR, workG, workB) - L;
+    oR = workR - 0.96f * l_delta;
+    oG = workG - 0.96f * l_delta;
+    oB = workB - 0.96f * l_delta;
+  }
+
+  const float t_blend = ks_min(2.0f * p->toningStrength, 1.0f);
+  const float act_thick = (1.0f - p->dyeThickness) + 0.94f * p->dyeThickness;
+  const float f_thick = (1.0f - t_blend) + act_thick * t_blend;
+  oR = oR * f_thick;
+  oG = oG * f_thick;
+  oB = oB * f_thick;
+
+  oR = ks_highlight_cushion(oR, 0.97f, 0.03f);
+  oG = ks_highlight_cushion(oG, 0.97f, 0.03f);
+  oB = ks_highlight_cushion(oB, 0.97f, 0.03f);
+
+  const float finR = R + (oR - R) * p->mixParam;
+  const float finG = G + (oG - G) * p->mixParam;
+  const float finB = B + (oB - B) * p->mixParam;
+
+  *outA = A;
+  if (neutrals_hud(x, y, p->width, p->height, finR, finG, finB, p, outR, outG, outB)) return;
+  *outR = ks_clamp(finR, 0.0f, 1.0f);
+  *outG = ks_clamp(finG, 0.0f, 1.0f);
+  *outB = ks_clamp(finB, 0.0f, 1.0f);
+}
+
+KS_KERNEL_ENTRIES(KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
+                  KestraneNeutralsParams, kestrane_neutrals_transform)
+
+#endif

@@ -1,0 +1,6 @@
+#include "KestraneNeutrals.h"
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
+  static KestraneNeutralsFactory neutralsPlugin;
+  ids.push_back(&neutralsPlugin);
+}

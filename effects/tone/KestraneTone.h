@@ -1,0 +1,52 @@
+// The Tone spectral toning effect, on the skeleton with a separate setup step.
+#pragma once
+
+#include "Effect.h"
+#include "KestraneToneEngine.h"
+
+int RunOpenCLKernelBuffers(void* commandQueue, int width, int height TONE_PARAMS(KS_ARG), const float* input,
+                           float* output);
+int RunCudaKernel(void* stream, int width, int height, const KestraneToneParams* params, const float* src,
+                  float* dst);
+
+struct ToneDef {
+  using Params = KestraneToneParams;
+  static constexpr const char* kIdentifier = "com.kestrane.tone";
+  static constexpr unsigned kMajor = 13, kMinor = 0;
+  static constexpr const char* kLabel = "Kestrane Tone";
+  static constexpr const char* kDescription =
+      "5-Way Spectral Toning Engine v13.0 — subtractive volume mapping with Trinity weights, axis protection, "
+      "gamut knee, density link, and HUD overlay.";
+  static constexpr bool kReadsInPageOrder = true;
+  static const kestrane::Page& page();
+  // At strength 0 the knee, cushion, near-grey pull and floor would still touch
+  // pixels; the host is told to skip them. Both values are read, strength first.
+  static bool isIdentity(const kestrane::ParamValues& v) {
+    const double strength = v.number("toningStrength");
+    const bool hud = v.flag("hudOnOff");
+    return strength == 0.0 && !hud;
+  }
+  // The engine reads the working size from the record's trailing fields.
+  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
+                  float* oG, float* oB, float* oA) {
+    kestrane_tone_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
+  }
+  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
+    return RunOpenCLKernelBuffers(queue, w, h TONE_PARAMS(KS_FROM_RECORD), in, out);
+  }
+  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
+    return RunCudaKernel(stream, w, h, &p, in, out);
+  }
+};
+
+class KestraneToneProcessor final : public kestrane::Processor<ToneDef> {
+ public:
+  using Processor::Processor;
+};
+
+class KestraneTone final : public kestrane::Effect<ToneDef, KestraneToneProcessor> {
+ public:
+  using Effect::Effect;
+};
+
+class KestraneToneFactory final : public kestrane::Factory<KestraneToneFactory, ToneDef, KestraneTone> {};

@@ -1,0 +1,694 @@
+// Tone end to end through the stand-in host: description, record, identity, engine
+// values, the overflow it must not produce, HUD geometry, the setup-step skeleton
+// and the three back-ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+#include "KestraneToneEngine.h"
+
+using ktest::Backend;
+using ktest::EffectHarness;
+using ktest::Settings;
+
+namespace {
+
+// Expected values come from the formulas in double precision; the engine runs in float.
+const double kPixelTol = 2e-5;
+// CPU against OpenCL and the emulated CUDA kernel: the same text and order of
+// operations without contraction; only the math libraries' last bits may differ.
+const double kParityTol = 1e-5;
+
+EffectHarness& harness() {
+  static EffectHarness h("Tone");
+  return h;
+}
+
+KestraneToneParams record(const Settings& s, int width, int height) {
+  KestraneToneParams p;
+  std::memset(&p, 0, sizeof p);
+  // Defaults of the page.
+  p.engine = 0; p.gamut = 0; p.skinSafe = 1; p.hiComp = 1; p.toningStrength = 0; p.colorDirection = 3;
+  p.edgeKnee = 0.85f; p.axisProtection = 0; p.inertia = 0.3f; p.densityLink = 0.3f; p.shadowGate = 0;
+  p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
+  for (const auto& [name, v] : s) {
+    bool known = false;
+#define SET_FIELD(type, field)          \
+  if (name == #field) {                 \
+    p.field = static_cast<type>(v);     \
+    known = true;                       \
+  }
+    TONE_PARAMS(SET_FIELD)
+#undef SET_FIELD
+    EXPECT_TRUE(known) << name;
+  }
+  p.width = width;
+  p.height = height;
+  return p;
+}
+
+std::array<float, 4> engine(const KestraneToneParams& p, float r, float g, float b, float a = 1.0f, int x = 0,
+                            int y = 0) {
+  std::array<float, 4> o{};
+  kestrane_tone_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
+  return o;
+}
+
+float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+
+// ---- Description ---------------------------------------------------------------
+
+TEST(ToneDescription, IdentityAndPageMatchTheTable) {
+  using P = ktest::ExpectedParam;
+  const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
+  const std::vector<P> page{
+      {"engine", C, "Dye Engine", "", "", 0, 0, 0,
+       {"Subtractive Linear", "Liquid Delta", "Exponential Ratio", "Soft Mask Volume", "Full Dye Stain"},
+       "Select the toning algorithm"},
+      {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG"}, "Working color space gamut"},
+      {"skinSafe", B, "Skin Safe", "", "", 1, 0, 0, {}, "Reduce toning effect on skin tones"},
+      {"hiComp", B, "Highlight Compression", "", "", 1, 0, 0, {}, "Soft-knee compression for highlights above 0.92"},
+      {"toningStrength", D, "1. Toning Strength", "Toning Strength", "Toning Strength", 0, 0, 2, {},
+       "Intensity of the toning effect"},
+      {"colorDirection", D, "2. Color Direction", "Color Direction", "Color Direction", 3, 0, 6, {},
+       "Hue direction on the color wheel (0-6)"},
+      {"edgeKnee", D, "3. Gamut Soft Knee", "Gamut Soft Knee", "Gamut Soft Knee", 0.85, 0.5, 1, {},
+       "Saturation threshold for tanh compression"},
+      {"axisProtection", D, "4. Axis Protection", "Axis Protection", "Axis Protection", 0, 0, 1, {},
+       "Reduce toning on desaturated pixels (neutral axis)"},
+      {"inertia", D, "5. Dye Inertia", "Dye Inertia", "Dye Inertia", 0.3, 0, 1, {},
+       "Shadow-reactive inertia — stronger effect in darker regions"},
+      {"densityLink", D, "6. Density Link", "Density Link", "Density Link", 0.3, 0, 1, {},
+       "Subtractive density compensation linked to dye weight"},
+      {"shadowGate", D, "7. Shadow Gate", "Shadow Gate", "Shadow Gate", 0, 0, 1, {},
+       "Lower luminance threshold for toning effect"},
+      {"highlightGate", D, "8. Highlight Gate", "Highlight Gate", "Highlight Gate", 1, 0, 1, {},
+       "Upper luminance threshold for toning effect"},
+      {"gateSmoothness", D, "9. Gate Smoothness", "Gate Smoothness", "Gate Smoothness", 0.5, 0.1, 1, {},
+       "Smoothness of the shadow/highlight gate transitions"},
+      {"mix", D, "10. Master Mix", "Master Mix", "Master Mix", 1, 0, 1, {},
+       "Blend between original and processed image"},
+      {"hudOnOff", B, "Show HUD", "", "", 1, 0, 0, {}, "Toggle the heads-up display overlay"},
+      {"hudSize", D, "HUD Scale", "", "", 1, 0.5, 1.5, {}, "Scale factor for the HUD overlay"},
+  };
+  ktest::expectDescription(harness(),
+                           {".tone", 13, 0, "Kestrane Tone",
+                            "5-Way Spectral Toning Engine v13.0 — subtractive volume mapping with Trinity weights, "
+                            "axis protection, gamut knee, density link, and HUD overlay."},
+                           page);
+  const khost::PropertySet& e = harness().effect().effectProps();
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#endif
+  EXPECT_EQ(e.getString(kOfxImageEffectPropOpenCLRenderSupported), "true");
+}
+
+TEST(ToneDescription, RecordPutsTheHudSizeAheadOfTheSwitch) {
+  // The kernels take these scalars between (p_Width, p_Height) and the buffers.
+  const char* const names[] = {
+#define NAME(type, field) #field,
+      TONE_PARAMS(NAME)
+#undef NAME
+  };
+  const std::vector<std::string> expected{"engine",         "gamut",       "skinSafe",       "hiComp",
+                                          "toningStrength", "colorDirection", "edgeKnee",    "axisProtection",
+                                          "inertia",        "densityLink", "shadowGate",     "highlightGate",
+                                          "gateSmoothness", "mix",         "hudSize",        "hudOnOff"};
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
+  const char* const types[] = {
+#define TYPE(type, field) #type,
+      TONE_PARAMS(TYPE)
+#undef TYPE
+  };
+  const std::vector<std::string> expectedTypes{"int",   "int",   "int",   "int",   "float", "float",
+                                               "float", "float", "float", "float", "float", "float",
+                                               "float", "float", "float", "int"};
+  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)), expectedTypes);
+
+  using P = KestraneToneParams;
+  const size_t offsets[] = {offsetof(P, engine),        offsetof(P, gamut),          offsetof(P, skinSafe),
+                            offsetof(P, hiComp),        offsetof(P, toningStrength), offsetof(P, colorDirection),
+                            offsetof(P, edgeKnee),      offsetof(P, axisProtection), offsetof(P, inertia),
+                            offsetof(P, densityLink),   offsetof(P, shadowGate),     offsetof(P, highlightGate),
+                            offsetof(P, gateSmoothness), offsetof(P, mix),           offsetof(P, hudSize),
+                            offsetof(P, hudOnOff),      offsetof(P, width),          offsetof(P, height)};
+  for (size_t i = 0; i < std::size(offsets); ++i) EXPECT_EQ(offsets[i], 4 * i) << "field " << i;
+  EXPECT_LT(offsetof(P, hudSize), offsetof(P, hudOnOff));
+  EXPECT_EQ(sizeof(P), 72u);
+}
+
+TEST(ToneDescription, IdentityTruthTable) {
+  struct Case {
+    Settings s;
+    bool identity;
+  } cases[] = {
+      {{{"toningStrength", 0}, {"hudOnOff", 0}}, true},
+      // Nothing else takes part, although each of these changes a render.
+      {{{"toningStrength", 0}, {"hudOnOff", 0}, {"mix", 0.3}, {"edgeKnee", 0.5}, {"hiComp", 0}, {"engine", 4},
+        {"densityLink", 1}, {"gamut", 2}},
+       true},
+      {{{"toningStrength", 0}, {"hudOnOff", 1}}, false},
+      {{{"toningStrength", 1e-6}, {"hudOnOff", 0}}, false},
+      {{{"toningStrength", 2}, {"hudOnOff", 0}}, false},
+      {{{"toningStrength", 2}, {"hudOnOff", 1}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+
+  // What the host skips: a render at those settings knee-compresses a saturated
+  // pixel, cushions highlights and lifts black to the luma floor.
+  const Settings skipped{{"toningStrength", 0}, {"hudOnOff", 0}};
+  for (const std::array<float, 3>& in : {std::array<float, 3>{0.9f, 0.1f, 0.05f}, {1.5f, 1.2f, 1.0f}, {0, 0, 0}}) {
+    ktest::RenderResult r = harness().render(ktest::pixel(in[0], in[1], in[2]), skipped);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_GT(std::fabs(r.output.pixels[0] - in[0]), 1e-6) << in[0];
+  }
+}
+
+// ---- Engine values, worked out from the formulas in double precision -------------
+
+struct PixelCase {
+  const char* name;
+  float in[3];
+  Settings settings;
+  float out[3];
+};
+
+const PixelCase kPixelCases[] = {
+#include "tone_cases.inc"
+};
+
+TEST(ToneEngine, PixelTableThroughTheBundle) {
+  for (const PixelCase& c : kPixelCases) {
+    SCOPED_TRACE(c.name);
+    Settings s = c.settings;
+    s.push_back({"hudOnOff", 0});
+    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol * std::max(1.0f, std::fabs(c.out[i]))) << "channel " << i;
+    EXPECT_EQ(r.output.pixels[3], 0.625f);
+  }
+}
+
+TEST(ToneEngine, DyeFromHueAndCushion) {
+  struct Dye {
+    float H, r, g, b;
+  } dyes[] = {{3, 1, 0, 0}, {0, 0, 1, 1}, {1.5f, 0.5f, 1, 0}, {6, 0, 1, 1},
+              {2, 1, 1, 0}, {4.5f, 0.5f, 0, 1}, {5, 0, 0, 1},  {4, 1, 0, 1}};
+  for (const Dye& d : dyes) {
+    float r, g, b;
+    ks_dye_from_hue(d.H, &r, &g, &b);
+    EXPECT_FLOAT_EQ(r, d.r) << "H " << d.H;
+    EXPECT_FLOAT_EQ(g, d.g) << "H " << d.H;
+    EXPECT_FLOAT_EQ(b, d.b) << "H " << d.H;
+  }
+  struct Cushion {
+    float in, out;
+  } cushions[] = {{0.5f, 0.5f}, {0.92f, 0.92f}, {1.0f, 0.96f}, {2.0f, 0.994482759f}, {-3.0f, -3.0f},
+                  // An infinite excess gives the limit, not inf/inf.
+                  {INFINITY, 1.0f}};
+  for (const Cushion& c : cushions) EXPECT_NEAR(ks_highlight_cushion(c.in, 0.92f, 0.08f), c.out, 1e-6) << c.in;
+}
+
+TEST(ToneEngine, LiquidDeltaAndExponentialRatioKeepTheTrinityLuma) {
+  // Knee at 1, no cushion, no density link, no channel driven below the floor: the
+  // engine's own result reaches the output.
+  const float pixels[][3] = {{0.4f, 0.3f, 0.2f}, {0.2f, 0.5f, 0.3f}, {0.7f, 0.65f, 0.2f}, {0.25f, 0.25f, 0.6f}};
+  for (float H : {0.0f, 1.5f, 3.0f, 4.2f})
+    for (const float* c : pixels) {
+      const float L = trinity(c[0], c[1], c[2]);
+      std::array<float, 3> changed{};
+      for (int eng : {1, 2, 0}) {
+        const KestraneToneParams p = record({{"engine", eng}, {"toningStrength", 1}, {"colorDirection", H},
+                                             {"edgeKnee", 1}, {"hiComp", 0}, {"densityLink", 0}, {"hudOnOff", 0}},
+                                            1, 1);
+        const std::array<float, 4> o = engine(p, c[0], c[1], c[2]);
+        const float Lo = trinity(o[0], o[1], o[2]);
+        if (eng != 0) {
+          EXPECT_NEAR(Lo, L, 2e-6) << "engine " << eng << " H " << H;
+          EXPECT_GT(std::fabs(o[0] - c[0]) + std::fabs(o[1] - c[1]) + std::fabs(o[2] - c[2]), 1e-3);
+        } else {
+          // Subtractive Linear takes dye away and with it luma.
+          EXPECT_LT(Lo, L - 1e-3) << "H " << H;
+        }
+      }
+    }
+}
+
+TEST(ToneEngine, SubtractiveSparesChannelsAboveOneSoftMaskDyesThem) {
+  const Settings base{{"toningStrength", 1}, {"edgeKnee", 1}, {"hiComp", 0}, {"densityLink", 0},
+                      {"skinSafe", 0},       {"hudOnOff", 0}};
+  auto run = [&](int eng, float r) {
+    Settings s = base;
+    s.push_back({"engine", eng});
+    return engine(record(s, 1, 1), r, 0.2f, 0.1f);
+  };
+  for (float r : {1.0f, 1.5f, 3.0f}) {
+    EXPECT_NEAR(run(0, r)[0], r, 1e-6 * r) << r;       // 1 - min(c, 1) = 0
+    if (r > 1.0f) {
+      EXPECT_GT(run(3, r)[0], r + 1e-3) << r;  // 1 - c < 0 adds dye colour
+    }
+  }
+  // Below 1 both take red away (dye (1, 0, 0) at the default direction).
+  EXPECT_LT(run(0, 0.6f)[0], 0.6f - 1e-3);
+  EXPECT_LT(run(3, 0.6f)[0], 0.6f - 1e-3);
+}
+
+TEST(ToneEngine, OutOfRangeEngineValuesRunFullDyeStain) {
+  const float px[3] = {0.3f, 0.5f, 0.6f};
+  const std::array<float, 4> full = engine(record({{"engine", 4}, {"toningStrength", 1.5}}, 1, 1), px[0], px[1], px[2]);
+  for (int eng : {5, 17, -1}) {
+    const std::array<float, 4> o = engine(record({{"engine", eng}, {"toningStrength", 1.5}}, 1, 1), px[0], px[1], px[2]);
+    EXPECT_EQ(o, full) << eng;
+  }
+}
+
+TEST(ToneEngine, FloorsAtZeroButNeverClampsAtOne) {
+  // Every engine, strong dye, out-of-range inputs: no negative output, values above
+  // 1 pass through when the cushion is off.
+  for (int eng = 0; eng < 5; ++eng)
+    for (const std::array<float, 3>& c : {std::array<float, 3>{-0.5f, 0.2f, 0.1f}, {0.05f, 0.0f, 0.9f}, {4.0f, 2.5f, 3.0f}}) {
+      const KestraneToneParams p = record({{"engine", eng}, {"toningStrength", 2}, {"gamut", 2}, {"densityLink", 1},
+                                           {"colorDirection", 0.7}, {"hiComp", 0}, {"hudOnOff", 0}},
+                                          1, 1);
+      const std::array<float, 4> o = engine(p, c[0], c[1], c[2], 0.3f);
+      for (int i = 0; i < 3; ++i) EXPECT_GE(o[i], 0.0f) << eng << " " << i;
+      EXPECT_EQ(o[3], 0.3f);
+    }
+  const std::array<float, 4> bright =
+      engine(record({{"engine", 4}, {"hiComp", 0}, {"hudOnOff", 0}}, 1, 1), 4.0f, 2.5f, 3.0f);
+  EXPECT_GT(bright[0], 3.9f);
+}
+
+// ---- The density link's boost stays finite ---------------------------------------
+
+TEST(ToneFaults, DensityLinkBoostNeverOverflows) {
+  // A channel far above 1.1 under a strong weight: exp(+d_w (res - 1.1)) alone would be
+  // +inf, and NaN at mix 0. The exponent is bounded so the channel stays finite.
+  const Settings s{{"toningStrength", 2}, {"gamut", 2}, {"densityLink", 1}, {"hiComp", 0}, {"hudOnOff", 0}};
+  struct Case {
+    float in[3];
+  } cases[] = {{{1000.0f, -381.0f, 0.0f}}, {{1.0e6f, -381877.0f, 0.0f}}, {{3.0e4f, -11456.0f, 5.0f}}};
+  for (const Case& c : cases)
+    for (double mix : {1.0, 0.5, 0.0}) {
+      SCOPED_TRACE("in " + std::to_string(c.in[0]) + " mix " + std::to_string(mix));
+      Settings m = s;
+      m.push_back({"mix", mix});
+      const khost::Image src = ktest::pixel(c.in[0], c.in[1], c.in[2]);
+      const KestraneToneParams p = record(m, 1, 1);
+      const ktest::RenderResult cpu = harness().render(src, m, Backend::CPU);
+      const ktest::RenderResult cl = harness().render(src, m, Backend::OpenCL);
+      const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
+      ASSERT_EQ(cpu.status, kOfxStatOK);
+      ASSERT_EQ(cl.status, kOfxStatOK);
+      for (const khost::Image* img : {&cpu.output, &cl.output, &cuda})
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_TRUE(std::isfinite(img->pixels[i])) << "channel " << i << " = " << img->pixels[i];
+          EXPECT_GE(img->pixels[i], 0.0f);
+        }
+      if (mix == 0.0) {
+        EXPECT_EQ(cpu.output.pixels[0], c.in[0]);
+        EXPECT_EQ(cpu.output.pixels[1], 0.0f);
+      }
+    }
+  // The first case's red channel: 724.08 * exp(103.8) overflows; bounded, it is exp(88).
+  // The other channels are darkened as usual.
+  const std::array<float, 4> o = engine(record(s, 1, 1), 1000.0f, -381.0f, 0.0f);
+  EXPECT_NEAR(o[0] / 1.6516362549940018e38, 1.0, 1e-4);
+  EXPECT_EQ(o[1], 0.0f);
+  EXPECT_NEAR(o[2], 0.1305441209619487, kPixelTol);
+}
+
+// ---- HUD -------------------------------------------------------------------------
+
+struct Box {
+  int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;  // inclusive, rows counted upward
+  long pixels = 0;
+  void add(int x, int y) {
+    x1 = std::min(x1, x); y1 = std::min(y1, y); x2 = std::max(x2, x); y2 = std::max(y2, y);
+    ++pixels;
+  }
+};
+
+// HUD pixels of a flat grey frame: those that differ from the same render without HUD.
+struct HudMask {
+  int width = 0, height = 0;
+  std::vector<char> on;
+  bool at(int x, int y) const { return on[static_cast<size_t>(y) * width + x] != 0; }
+  Box box(int xFrom, int xTo) const {
+    Box b;
+    for (int y = 0; y < height; ++y)
+      for (int x = xFrom; x <= xTo && x < width; ++x)
+        if (at(x, y)) b.add(x, y);
+    return b;
+  }
+};
+
+HudMask hudMask(int width, int height, Settings s, Backend backend = Backend::CPU) {
+  khost::Image src(OfxRectI{0, 0, width, height});
+  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
+  s.push_back({"hudOnOff", 1});
+  const ktest::RenderResult on = harness().render(src, s, backend);
+  s.back().second = 0;
+  const ktest::RenderResult off = harness().render(src, s, backend);
+  EXPECT_EQ(on.status, kOfxStatOK);
+  EXPECT_EQ(off.status, kOfxStatOK);
+  HudMask m;
+  m.width = width;
+  m.height = height;
+  m.on.assign(static_cast<size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float* a = on.output.at(x, y);
+      const float* b = off.output.at(x, y);
+      EXPECT_EQ(a[3], 0.75f);
+      m.on[static_cast<size_t>(y) * width + x] = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  return m;
+}
+
+TEST(ToneHud, GeometryAtTheThresholdWidths) {
+  EXPECT_EQ(hudMask(800, 300, {}).box(0, 799).pixels, 0);
+
+  // 801 wide, HUD scale 0.5: margin 25, box 45 x 31, wheel radius 15.5 left of it.
+  HudMask m = hudMask(801, 400, {{"hudSize", 0.5}});
+  Box box = m.box(726, 800);
+  EXPECT_EQ(box.x1, 731);
+  EXPECT_EQ(box.x2, 776);
+  EXPECT_EQ(box.y1, 24);
+  EXPECT_EQ(box.y2, 55);
+  EXPECT_EQ(box.pixels, 46 * 32);
+  Box wheel = m.box(0, 725);
+  EXPECT_EQ(wheel.x1, 695);
+  EXPECT_EQ(wheel.x2, 724);
+  EXPECT_EQ(wheel.y1, 25);
+  EXPECT_EQ(wheel.y2, 54);
+
+  // 1920 x 1080 at scale 1: box columns 1640..1860, rows 59..209; wheel centre
+  // (1535, 134) with radius 75; nothing in the gap between them.
+  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
+    m = hudMask(1920, 1080, {}, backend);
+    box = m.box(1612, 1919);
+    EXPECT_EQ(box.x1, 1640);
+    EXPECT_EQ(box.x2, 1860);
+    EXPECT_EQ(box.y1, 59);
+    EXPECT_EQ(box.y2, 209);
+    EXPECT_EQ(box.pixels, 221 * 151);
+    wheel = m.box(0, 1611);
+    EXPECT_EQ(wheel.x1, 1461);
+    EXPECT_EQ(wheel.x2, 1609);
+    EXPECT_EQ(wheel.y1, 60);
+    EXPECT_EQ(wheel.y2, 208);
+    EXPECT_TRUE(m.at(1535, 134));
+    EXPECT_TRUE(m.at(1535, 208));
+    EXPECT_FALSE(m.at(1535, 209));
+    EXPECT_FALSE(m.at(1609, 208));  // outside the circle's corner
+  }
+
+  // Scale 1.5 grows the panels but not the margin: box 330 x 225.
+  m = hudMask(1920, 1080, {{"hudSize", 1.5}});
+  box = m.box(1500, 1919);
+  EXPECT_EQ(box.x1, 1530);
+  EXPECT_EQ(box.x2, 1860);
+  EXPECT_EQ(box.y1, 59);
+  EXPECT_EQ(box.y2, 284);
+}
+
+TEST(ToneHud, PanelColours) {
+  const Settings s{{"toningStrength", 1}};
+  const KestraneToneParams p = record(s, 1920, 1080);
+  auto at = [&](const KestraneToneParams& q, int x, int y, float r, float g, float b) {
+    return engine(q, r, g, b, 0.5f, x, y);
+  };
+  const std::array<float, 4> white{1, 1, 1, 0.5f}, grey{0.4f, 0.4f, 0.4f, 0.5f};
+  auto dimmed = [&](float r, float g, float b) {
+    KestraneToneParams off = p;
+    off.hudOnOff = 0;
+    const std::array<float, 4> o = engine(off, r, g, b);
+    return std::array<float, 4>{o[0] * 0.4f, o[1] * 0.4f, o[2] * 0.4f, 0.5f};
+  };
+  // Gate box. nx 0.5 (column 1750): the default gate is 1 there, so the top row is curve.
+  EXPECT_EQ(at(p, 1750, 209, 0.6f, 0.3f, 0.2f), white);
+  // Luma trace of grey 0.25 at nx 0.25 (column 1695), away from the curve.
+  EXPECT_EQ(at(p, 1695, 79, 0.25f, 0.25f, 0.25f), grey);
+  // A pixel on both the curve and its own trace is white: the curve comes first.
+  EXPECT_EQ(at(p, 1750, 209, 0.5f, 0.5f, 0.5f), white);
+  // Elsewhere in the box: the graded pixel dimmed.
+  EXPECT_EQ(at(p, 1800, 79, 0.6f, 0.3f, 0.2f), dimmed(0.6f, 0.3f, 0.2f));
+
+  // Wheel: outline, the hue-5 marker at 0 degrees, the target at 120 degrees for H 3.
+  EXPECT_EQ(at(p, 1535 + 74, 134, 0.6f, 0.3f, 0.2f), grey);
+  EXPECT_EQ(at(p, 1602, 134, 0.6f, 0.3f, 0.2f), grey);
+  EXPECT_EQ(at(p, 1505, 186, 0.6f, 0.3f, 0.2f), white);
+  EXPECT_EQ(at(p, 1555, 154, 0.6f, 0.3f, 0.2f), dimmed(0.6f, 0.3f, 0.2f));
+
+  // Strength 0 puts the target at the centre; from 1 upward it stays at 0.8 r.
+  KestraneToneParams q = record({{"toningStrength", 0}}, 1920, 1080);
+  EXPECT_EQ(at(q, 1535, 134, 0.6f, 0.3f, 0.2f), white);
+  q = record({{"toningStrength", 2}}, 1920, 1080);
+  EXPECT_EQ(at(q, 1505, 186, 0.6f, 0.3f, 0.2f), white);
+  // Directions 0 and 6 share a place: 300 degrees, lower right of the centre.
+  for (double H : {0.0, 6.0}) {
+    q = record({{"toningStrength", 1}, {"colorDirection", H}}, 1920, 1080);
+    EXPECT_EQ(at(q, 1565, 82, 0.6f, 0.3f, 0.2f), white) << H;
+    EXPECT_NE(at(q, 1505, 186, 0.6f, 0.3f, 0.2f), white) << H;
+  }
+}
+
+// ---- The skeleton with a setup step ----------------------------------------------
+
+// Parameter reads as the plug-in makes them: the host's parameter suite with a
+// logging paramGetValueAtTime in front of it. The wrapper forwards every handle and
+// outlives the test, so a plug-in that keeps the suite it fetched stays sound.
+namespace readlog {
+std::mutex m;
+std::vector<std::string> names;
+bool recording = false;
+const OfxParameterSuiteV1* real = nullptr;
+OfxParameterSuiteV1 wrapped;
+const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
+
+OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
+  va_list ap;
+  va_start(ap, t);
+  void* out = va_arg(ap, void*);
+  va_end(ap);
+  OfxPropertySetHandle props = nullptr;
+  char* name = nullptr;
+  char* type = nullptr;
+  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
+      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
+      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
+    return kOfxStatErrBadHandle;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    if (recording) names.push_back(name);
+  }
+  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
+  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
+}
+
+const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
+  const void* s = realFetch(host, name, version);
+  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
+    real = static_cast<const OfxParameterSuiteV1*>(s);
+    wrapped = *real;
+    wrapped.paramGetValueAtTime = &getValueAtTime;
+    return &wrapped;
+  }
+  return s;
+}
+
+std::vector<std::string> take() {
+  std::lock_guard<std::mutex> lock(m);
+  std::vector<std::string> out;
+  out.swap(names);
+  return out;
+}
+}  // namespace readlog
+
+TEST(ToneSkeleton, ReadsParametersInPageOrder) {
+  khost::Host host;
+  readlog::realFetch = host.ofxHost()->fetchSuite;
+  host.ofxHost()->fetchSuite = &readlog::fetchSuite;
+  std::string err;
+  std::shared_ptr<khost::Bundle> bundle = khost::Bundle::open(ktest::bundlePath("Tone"), &err);
+  ASSERT_TRUE(bundle) << err;
+  {
+    khost::Effect effect(host, bundle, 0);
+    ASSERT_EQ(effect.describeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
+    std::unique_ptr<khost::Instance> inst = effect.createInstance(kOfxImageEffectContextFilter);
+    ASSERT_TRUE(inst);
+    ASSERT_EQ(inst->setDouble("toningStrength", 0.7), kOfxStatOK);
+
+    readlog::take();
+    readlog::recording = true;
+    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    ASSERT_EQ(inst->render(req), kOfxStatOK);
+    const std::vector<std::string> renderReads = readlog::take();
+    bool identity = true;
+    std::string clip;
+    double time = 0;
+    ASSERT_TRUE(khost::succeeded(inst->isIdentity(0.0, OfxRectI{0, 0, 64, 32}, &identity, &clip, &time)));
+    const std::vector<std::string> identityReads = readlog::take();
+    readlog::recording = false;
+
+    EXPECT_EQ(renderReads, (std::vector<std::string>{"engine", "gamut", "skinSafe", "hiComp", "toningStrength",
+                                                     "colorDirection", "edgeKnee", "axisProtection", "inertia",
+                                                     "densityLink", "shadowGate", "highlightGate",
+                                                     "gateSmoothness", "mix", "hudOnOff", "hudSize"}));
+    EXPECT_FALSE(identity);
+    EXPECT_EQ(identityReads, (std::vector<std::string>{"toningStrength", "hudOnOff"}));
+  }
+}
+
+TEST(ToneSkeleton, TheSetupStepChangesNoOutput) {
+  // Every parameter away from its default: the bundle's record must carry each value
+  // into its own field, the HUD size included.
+  const Settings s{{"engine", 2},      {"gamut", 1},           {"skinSafe", 0},     {"hiComp", 0},
+                   {"toningStrength", 1.3}, {"colorDirection", 1.7}, {"edgeKnee", 0.7}, {"axisProtection", 0.4},
+                   {"inertia", 0.6},   {"densityLink", 0.8},   {"shadowGate", 0.1}, {"highlightGate", 0.9},
+                   {"gateSmoothness", 0.3}, {"mix", 0.8},      {"hudOnOff", 1},     {"hudSize", 1.3}};
+  const khost::Image chart = khost::makeChart(1100, 300);
+  const ktest::RenderResult cpu = harness().render(chart, s);
+  ASSERT_EQ(cpu.status, kOfxStatOK);
+  const KestraneToneParams p = record(s, chart.width(), chart.height());
+  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+    kestrane_tone_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
+  });
+  const ktest::Difference d = ktest::compare(cpu.output, direct);
+  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
+}
+
+class ToneRender : public ::testing::Test {
+ protected:
+  void SetUp() override { harness().host().resetStats(); }
+  khost::Host& host() { return harness().host(); }
+};
+
+TEST_F(ToneRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
+  struct Case {
+    std::string clipDepth, clipComponents, srcDepth;
+    OfxStatus status;
+    long fetched;
+  } cases[] = {
+      // Refused by render before the processor exists: nothing fetched.
+      {kOfxBitDepthShort, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
+      {kOfxBitDepthFloat, kOfxImageComponentRGB, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
+      // Refused inside the setup step, with both images released.
+      {kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2},
+  };
+  for (const Case& c : cases) {
+    auto inst = harness().instance({{"toningStrength", 1}});
+    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+    src.depth = c.srcDepth;
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    req.outputClipDepth = c.clipDepth;
+    req.outputClipComponents = c.clipComponents;
+    host().resetStats();
+    EXPECT_EQ(inst->render(req), c.status) << c.clipDepth << " " << c.clipComponents << " " << c.srcDepth;
+    const khost::HostStats st = host().stats();
+    EXPECT_EQ(st.lastRenderFetched, c.fetched);
+    EXPECT_EQ(st.lastRenderReleased, c.fetched);
+    EXPECT_EQ(st.releaseErrors, 0);
+  }
+}
+
+// ---- Back-ends ------------------------------------------------------------------------
+
+TEST(ToneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
+  const khost::Image chart = khost::makeChart(1100, 300);
+  struct Case {
+    const char* name;
+    Settings s;
+  } cases[] = {
+      {"subtractive", {{"engine", 0}, {"toningStrength", 1.2}}},
+      {"liquid delta", {{"engine", 1}, {"toningStrength", 2}, {"colorDirection", 1.5}, {"gamut", 1}}},
+      {"exponential", {{"engine", 2}, {"toningStrength", 1.6}, {"colorDirection", 5.2}, {"densityLink", 1}}},
+      {"soft mask", {{"engine", 3}, {"toningStrength", 2}, {"gamut", 2}, {"axisProtection", 0.8}, {"edgeKnee", 0.5}}},
+      {"full dye", {{"engine", 4}, {"toningStrength", 0.9}, {"skinSafe", 0}, {"hiComp", 0}, {"mix", 0.6},
+                    {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.15}, {"hudSize", 1.5}}},
+      {"strength 0", {{"toningStrength", 0}, {"hudSize", 0.5}}},
+  };
+  double worst = 0;
+  for (const Case& c : cases)
+    for (int hud = 0; hud < 2; ++hud) {
+      Settings s = c.s;
+      s.push_back({"hudOnOff", hud});
+      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
+      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
+      ASSERT_EQ(cpu.status, kOfxStatOK);
+      ASSERT_EQ(cl.status, kOfxStatOK);
+      const KestraneToneParams p = record(s, chart.width(), chart.height());
+      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
+      // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
+      // circle, discs), where none occur on this chart.
+      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
+      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
+      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
+      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
+      worst = std::max(worst, dcl.maxAbs);
+      char note[96];
+      std::snprintf(note, sizeof note, "OpenCL %.3g (%ld over), CUDA %.3g (%ld over)", dcl.maxAbs, dcl.count,
+                    dcu.maxAbs, dcu.count);
+      RecordProperty(std::string("parity_") + c.name + (hud ? "_hud" : ""), note);
+    }
+  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+}
+
+TEST(ToneBackends, CudaGridCoversWidths16And17) {
+  unsigned gx = 0, gy = 0;
+  ktest::emulatedCudaGrid(16, 16, &gx, &gy);
+  EXPECT_EQ(gx, 1u);
+  EXPECT_EQ(gy, 1u);
+  ktest::emulatedCudaGrid(17, 16, &gx, &gy);
+  EXPECT_EQ(gx, 2u);
+  EXPECT_EQ(gy, 1u);
+  ktest::emulatedCudaGrid(1920, 1080, &gx, &gy);
+  EXPECT_EQ(gx, 120u);
+  EXPECT_EQ(gy, 68u);
+  // Width 17: the second block's first column is written, nothing past the image is.
+  for (int width : {16, 17}) {
+    const khost::Image src = khost::makeChart(width, 3);
+    const KestraneToneParams p = record({{"toningStrength", 1}, {"engine", 3}}, width, 3);
+    std::vector<float> out(static_cast<size_t>(width) * 3 * 4 + 64, -7.0f);
+    ASSERT_EQ(ktest::emulatedCudaRun(nullptr, width, 3, &p, src.pixels.data(), out.data()), 0);
+    const ktest::RenderResult cpu = harness().render(src, {{"toningStrength", 1}, {"engine", 3}});
+    for (size_t i = 0; i < cpu.output.pixels.size(); ++i) ASSERT_EQ(out[i], cpu.output.pixels[i]) << width << " " << i;
+    for (size_t i = cpu.output.pixels.size(); i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << width;
+  }
+}
+
+TEST(ToneBackends, ABrokenProgramIsReportedUnderTheToneName) {
+  EffectHarness broken("ToneBrokenCL");
+  const khost::Image chart = khost::makeChart(32, 16);
+  khost::StderrCapture cap;
+  ASSERT_TRUE(cap.start());
+  const ktest::RenderResult r = broken.render(chart, {{"toningStrength", 1}}, Backend::OpenCL);
+  const std::string err = cap.stop();
+  EXPECT_EQ(r.status, kOfxStatFailed);
+  EXPECT_NE(err.find("OpenCL Tone build log:\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("OpenCL Tone: Unable to build program [-11]\n"), std::string::npos) << err;
+  EXPECT_EQ(broken.render(chart, {{"toningStrength", 1}}).status, kOfxStatOK);
+}
+
+}  // namespace
