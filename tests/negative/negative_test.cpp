@@ -1,0 +1,514 @@
+// Negative end to end through the stand-in host: description, record, identity,
+// engine values, HUD geometry and colours, and the three back-ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Fixture.h"
+#include "KestraneNegativeEngine.h"
+
+using ktest::Backend;
+using ktest::EffectHarness;
+using ktest::Settings;
+
+namespace {
+
+// Table values against the float engine: a few float roundings through exp, pow and tanh.
+const float kPixelTol = 3e-6f;
+// CPU against OpenCL and the emulated CUDA kernel: the same text, the same order of
+// operations, no contraction; only the math libraries' last bits may differ.
+const double kParityTol = 2e-5;
+
+EffectHarness& harness() {
+  static EffectHarness h("Negative");
+  return h;
+}
+
+// Record field of a page identifier (the kernel names four of them differently).
+std::string fieldOf(const std::string& param) {
+  if (param == "densityScale") return "scale";
+  if (param == "emulsionChem") return "chem";
+  if (param == "dmaxArch") return "dmax";
+  if (param == "neutralBias") return "nBias";
+  return param;
+}
+
+// The record the bundle fills from these settings (page defaults for the rest).
+KestraneNegativeParams record(const Settings& s, int width, int height) {
+  KestraneNegativeParams p;
+  std::memset(&p, 0, sizeof p);
+  p.density = 0; p.scale = 0; p.chem = 0; p.dmax = 0; p.baseTint = 0.3f; p.chemicalLinkage = 0.15f;
+  p.stability = 1; p.nBias = 0.2f; p.inertia = 0.4f; p.edgeKnee = 0.75f; p.shine = 0.5f; p.shadowProt = 0.2f;
+  p.hudSize = 1; p.hudOnOff = 1;
+  for (const auto& [name, v] : s) {
+    const std::string field = fieldOf(name);
+    bool found = false;
+#define SET_FIELD(type, f)         \
+  if (field == #f) {               \
+    p.f = static_cast<type>(v);    \
+    found = true;                  \
+  }
+    NEGATIVE_PARAMS(SET_FIELD)
+#undef SET_FIELD
+    EXPECT_TRUE(found) << name;
+  }
+  p.width = width;
+  p.height = height;
+  return p;
+}
+
+std::vector<float> engineAt(const KestraneNegativeParams& p, int x, int y, float r, float g, float b, float a) {
+  float o[4];
+  kestrane_negative_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
+  return {o[0], o[1], o[2], o[3]};
+}
+
+khost::Image engineImage(const khost::Image& src, const KestraneNegativeParams& p) {
+  return ktest::runEngine(src, [&](int x, int y, const float* in, float* out) {
+    kestrane_negative_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
+  });
+}
+
+// ---- Description ---------------------------------------------------------------
+
+TEST(NegativeDescription, IdentityAndPageMatchTheTable) {
+  using P = ktest::ExpectedParam;
+  const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
+  // No control carries a number: one text for all three labels.
+  const std::vector<P> page{
+      {"density", D, "Film Density", "", "", 0, 0, 2},
+      {"densityScale", C, "Density Scaling", "", "", 0, 0, 0, {"Linear", "Density Units"}},
+      {"emulsionChem", C, "Emulsion Chemistry", "", "", 0, 0, 0, {"Kodak", "Fuji"}},
+      {"dmaxArch", C, "DMax Architecture", "", "", 0, 0, 0, {"Kodak Architecture", "Fuji Architecture"}},
+      {"baseTint", D, "Base Tint", "", "", 0.3, 0, 1},
+      {"chemicalLinkage", D, "Chemical Linkage", "", "", 0.15, 0, 0.5},
+      {"stability", D, "Neutral Stability", "", "", 1, 0, 1},
+      {"neutralBias", D, "Neutral Dye Bias", "", "", 0.2, 0, 1},
+      {"inertia", D, "Density Inertia", "", "", 0.4, 0.1, 1.5},
+      {"edgeKnee", D, "Compression Pivot", "", "", 0.75, 0.1, 0.9},
+      {"shine", D, "Luma Independence", "", "", 0.5, 0, 1},
+      {"shadowProt", D, "Shadow Protection", "", "", 0.2, 0, 1},
+      {"hudSize", D, "HUD Scale", "", "", 1, 0.5, 2},
+      {"hudOnOff", B, "Show HUD", "", "", 1},
+  };
+  ktest::expectDescription(
+      harness(),
+      {".negative", 5, 0, "Kestrane Negative",
+       "Pure Emulsion Physics v5.0 — Kodak/Fuji spectral chemistry, DMax architecture, inter-image linkage, "
+       "shadow protection."},
+      page);
+#if defined(KESTRANE_HAVE_CUDA)
+  const khost::PropertySet& e = harness().effect().effectProps();
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#endif
+}
+
+TEST(NegativeDescription, RecordStartsWithAFloatThenThreeIntsAndFollowsThePage) {
+  const char* const names[] = {
+#define NAME(type, field) #field,
+      NEGATIVE_PARAMS(NAME)
+#undef NAME
+  };
+  const char* const types[] = {
+#define TYPE(type, field) #type,
+      NEGATIVE_PARAMS(TYPE)
+#undef TYPE
+  };
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)),
+            (std::vector<std::string>{"density", "scale", "chem", "dmax", "baseTint", "chemicalLinkage", "stability",
+                                      "nBias", "inertia", "edgeKnee", "shine", "shadowProt", "hudSize",
+                                      "hudOnOff"}));
+  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)),
+            (std::vector<std::string>{"float", "int", "int", "int", "float", "float", "float", "float", "float",
+                                      "float", "float", "float", "float", "int"}));
+  size_t offset = 0;
+#define OFFSET(type, field)                                             \
+  EXPECT_EQ(offsetof(KestraneNegativeParams, field), offset) << #field; \
+  EXPECT_EQ(sizeof(type), 4u);                                          \
+  offset += 4;
+  NEGATIVE_PARAMS(OFFSET)
+#undef OFFSET
+  EXPECT_EQ(offsetof(KestraneNegativeParams, width), 56u);
+  EXPECT_EQ(offsetof(KestraneNegativeParams, height), 60u);
+  EXPECT_EQ(sizeof(KestraneNegativeParams), 64u);
+  EXPECT_TRUE((std::is_same<decltype(KestraneNegativeParams::density), float>::value));
+  EXPECT_TRUE((std::is_same<decltype(KestraneNegativeParams::hudOnOff), int>::value));
+}
+
+// Every page parameter lands in its own record field: the bundle's render equals the
+// engine run on a record filled by hand, and each change shows on the chart.
+TEST(NegativeDescription, EachParameterReachesItsRecordField) {
+  const khost::Image chart = khost::makeChart(1000, 240);
+  const Settings base{{"density", 1.3}};
+  const ktest::RenderResult baseRender = harness().render(chart, base);
+  ASSERT_EQ(baseRender.status, kOfxStatOK);
+  const std::pair<std::string, double> changes[] = {
+      {"density", 0.7},   {"densityScale", 1},      {"emulsionChem", 1}, {"dmaxArch", 1},    {"baseTint", 0.9},
+      {"chemicalLinkage", 0.45}, {"stability", 0.2}, {"neutralBias", 0.9}, {"inertia", 1.2}, {"edgeKnee", 0.3},
+      {"shine", 0.9},     {"shadowProt", 0.8},      {"hudSize", 1.7},    {"hudOnOff", 0},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.first);
+    Settings s = base;
+    s.push_back(change);
+    const ktest::RenderResult r = harness().render(chart, s);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    const khost::Image direct = engineImage(chart, record(s, chart.width(), chart.height()));
+    EXPECT_EQ(ktest::compare(r.output, direct).maxAbs, 0.0);
+    EXPECT_GT(ktest::compare(r.output, baseRender.output).maxAbs, 1e-3);
+  }
+}
+
+TEST(NegativeDescription, IdentityTruthTable) {
+  struct Case {
+    Settings s;
+    bool identity;
+  } cases[] = {
+      {{{"density", 0}, {"hudOnOff", 0}}, true},
+      // Other parameters take no part, though rendering would still move non-grey pixels.
+      {{{"density", 0}, {"hudOnOff", 0}, {"shine", 1}, {"neutralBias", 1}, {"edgeKnee", 0.1}, {"densityScale", 1},
+        {"emulsionChem", 1}},
+       true},
+      {{}, false},  // the defaults: density 0 with the HUD on
+      {{{"density", 0}, {"hudOnOff", 1}}, false},
+      {{{"density", 0.01}, {"hudOnOff", 0}}, false},
+      {{{"density", 2}, {"hudOnOff", 1}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+}
+
+// ---- Engine values, worked out from the formulas in double precision -------------
+
+struct PixelCase {
+  const char* name;
+  float in[3];
+  Settings settings;
+  float out[3];
+};
+
+const PixelCase kPixelCases[] = {
+#include "negative_cases.inc"
+};
+
+// Rendered with the HUD off, so the density-0 rows are real renders of settings the
+// host would have been told to skip.
+TEST(NegativeEngine, PixelTableThroughTheBundle) {
+  for (const PixelCase& c : kPixelCases) {
+    SCOPED_TRACE(c.name);
+    Settings s = c.settings;
+    s.push_back({"hudOnOff", 0});
+    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
+    EXPECT_EQ(r.output.pixels[3], 0.625f);
+  }
+}
+
+// Density Units give w0 = (10^density - 1) / 9: 0, 1 and 11 at densities 0, 1 and 2, so
+// those renders equal the linear scale at w0; any other scale value is linear.
+TEST(NegativeEngine, DensityUnitsMatchTheLinearScaleAtTheirWeight) {
+  const khost::Image chart = khost::makeChart(256, 160);
+  struct Case {
+    Settings units, linear;
+  } cases[] = {
+      {{{"densityScale", 1}, {"density", 0}}, {{"density", 0}}},
+      {{{"densityScale", 1}, {"density", 1}}, {{"density", 1}}},
+      {{{"densityScale", 1}, {"density", 2}}, {{"density", 11}}},
+      {{{"densityScale", 2}, {"density", 1.5}}, {{"density", 1.5}}},
+  };
+  for (const Case& c : cases) {
+    Settings a = c.units, b = c.linear;
+    a.push_back({"hudOnOff", 0});
+    b.push_back({"hudOnOff", 0});
+    const ktest::RenderResult ra = harness().render(chart, a), rb = harness().render(chart, b);
+    EXPECT_EQ(ktest::compare(ra.output, rb.output).maxAbs, 0.0) << "density " << c.units[1].second;
+  }
+}
+
+// The chemistry and D-Max tables take the Fuji column for any non-zero choice.
+TEST(NegativeEngine, AnyNonZeroChoiceActsAsFuji) {
+  const khost::Image chart = khost::makeChart(256, 160);
+  auto render = [&](Settings s) {
+    s.push_back({"density", 1.6});
+    s.push_back({"hudOnOff", 0});
+    return harness().render(chart, s).output;
+  };
+  const khost::Image kodak = render({}), fujiChem = render({{"emulsionChem", 1}}),
+                     fujiDmax = render({{"dmaxArch", 1}});
+  EXPECT_GT(ktest::compare(kodak, fujiChem).maxAbs, 1e-3);
+  EXPECT_GT(ktest::compare(kodak, fujiDmax).maxAbs, 1e-3);
+  for (int v : {2, -1, 9}) {
+    EXPECT_EQ(ktest::compare(render({{"emulsionChem", v}}), fujiChem).maxAbs, 0.0) << "chemistry " << v;
+    EXPECT_EQ(ktest::compare(render({{"dmaxArch", v}}), fujiDmax).maxAbs, 0.0) << "D-Max " << v;
+  }
+}
+
+// At density 0 a grey has no saturation and its own processed hue: every setting
+// leaves it where it was (the Rec.709 weights sum to 1, up to float rounding).
+TEST(NegativeEngine, GreysPassAtDensityZero) {
+  khost::Image ramp(OfxRectI{0, 0, 257, 1});
+  for (int x = 0; x < 257; ++x) {
+    const float v = static_cast<float>(x) / 256.0f;
+    float* p = ramp.at(x, 0);
+    p[0] = p[1] = p[2] = v;
+    p[3] = 1.0f;
+  }
+  const Settings cases[] = {
+      {},
+      {{"shine", 1}, {"neutralBias", 1}, {"stability", 0}, {"edgeKnee", 0.1}},
+      {{"emulsionChem", 1}, {"dmaxArch", 1}, {"baseTint", 1}, {"chemicalLinkage", 0.5}, {"densityScale", 1}},
+  };
+  for (const Settings& c : cases) {
+    Settings s = c;
+    s.push_back({"hudOnOff", 0});
+    const ktest::RenderResult r = harness().render(ramp, s);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_LE(ktest::compare(r.output, ramp).maxAbs, 2.5e-7);  // two steps of a float near 1
+  }
+}
+
+// Non-finite and extreme sources never leave the normal write outside [0, 1].
+TEST(NegativeEngine, NormalWriteStaysInRangeForHostileInputs) {
+  const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 1e-42f, -0.0f};
+  const Settings settings[] = {
+      {{"hudOnOff", 0}},
+      {{"density", 2}, {"densityScale", 1}, {"shadowProt", 0}, {"hudOnOff", 0}},
+      {{"density", 2}, {"densityScale", 1}, {"emulsionChem", 1}, {"dmaxArch", 1}, {"stability", 0},
+       {"neutralBias", 1}, {"shine", 1}, {"hudOnOff", 0}},
+  };
+  for (const Settings& s : settings)
+    for (float v : bad)
+      for (int channel = 0; channel < 3; ++channel) {
+        const KestraneNegativeParams p = record(s, 1, 1);
+        float in[3] = {0.5f, 0.25f, 0.1f};
+        in[channel] = v;
+        const std::vector<float> o = engineAt(p, 0, 0, in[0], in[1], in[2], 1.0f);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_TRUE(o[i] >= 0.0f && o[i] <= 1.0f)
+              << "density " << p.density << " in " << v << " at channel " << channel << " out " << o[i];
+      }
+}
+
+// ---- HUD -------------------------------------------------------------------------
+
+struct Box {
+  int x1, y1, x2, y2;  // inclusive, rows counted upward from the bottom row
+  long pixels = 0;
+};
+
+// A flat grey 0.5 at density 0 comes out as 0.5: HUD pixels are white or 0.15.
+khost::Image renderFlat(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
+  khost::Image src(bounds);
+  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
+  ktest::RenderResult r = harness().render(src, s, backend);
+  EXPECT_EQ(r.status, kOfxStatOK);
+  return r.output;
+}
+
+bool isHud(const float* p) { return std::fabs(p[0] - 0.5f) > 0.01f; }
+
+Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
+  const khost::Image out = renderFlat(bounds, s, backend);
+  const int W = bounds.x2 - bounds.x1, H = bounds.y2 - bounds.y1;
+  Box b{W, H, -1, -1};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const float* p = out.at(bounds.x1 + x, bounds.y1 + y);
+      EXPECT_EQ(p[3], 0.75f);
+      if (!isHud(p)) {
+        EXPECT_NEAR(p[0], 0.5f, 1e-7f);
+        continue;
+      }
+      ++b.pixels;
+      b.x1 = std::min(b.x1, x);
+      b.y1 = std::min(b.y1, y);
+      b.x2 = std::max(b.x2, x);
+      b.y2 = std::max(b.y2, y);
+    }
+  return b;
+}
+
+TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
+  struct Case {
+    OfxRectI bounds;
+    double scale;
+    Backend backend;
+    int x1, x2, y1, y2;  // expected box; x2 < 0: no HUD
+  } cases[] = {
+      {{0, 0, 800, 300}, 1, Backend::CPU, 0, -1, 0, -1},
+      {{0, 0, 800, 300}, 2, Backend::CPU, 0, -1, 0, -1},
+      // 801 wide: box 91 x 62, margin 25.
+      {{0, 0, 801, 100}, 1, Backend::CPU, 685, 776, 24, 86},
+      // 1920: columns 1640..1860, from the top rows H - 210 .. H - 60.
+      {{0, 0, 1920, 300}, 1, Backend::CPU, 1640, 1860, 59, 209},
+      {{0, 0, 1920, 300}, 1, Backend::OpenCL, 1640, 1860, 59, 209},
+      // Scale 2 doubles box and margin: 440 x 300 with a margin of 120.
+      {{0, 0, 1920, 480}, 2, Backend::CPU, 1360, 1800, 119, 419},
+      // Scale 0.5: 110 x 75, margin 30.
+      {{0, 0, 1920, 300}, 0.5, Backend::CPU, 1780, 1890, 29, 104},
+      // Bounds away from the origin: the box follows the output's own corner.
+      {{-300, 200, 1620, 500}, 1, Backend::CPU, 1640, 1860, 59, 209},
+      {{-300, 200, 1620, 500}, 1, Backend::OpenCL, 1640, 1860, 59, 209},
+  };
+  for (const Case& c : cases) {
+    const int W = c.bounds.x2 - c.bounds.x1;
+    SCOPED_TRACE("width " + std::to_string(W) + " scale " + std::to_string(c.scale) +
+                 (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
+    const Box b = hudBox(c.bounds, {{"hudSize", c.scale}}, c.backend);
+    if (c.x2 < 0) {
+      EXPECT_EQ(b.pixels, 0);
+      continue;
+    }
+    EXPECT_EQ(b.x1, c.x1);
+    EXPECT_EQ(b.x2, c.x2);
+    EXPECT_EQ(b.y1, c.y1);
+    EXPECT_EQ(b.y2, c.y2);
+    // Both ends included and the box filled.
+    EXPECT_EQ(b.pixels, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
+  }
+}
+
+// The knee curve in white over the dimmed result; rows counted upward, box rows 59..209.
+TEST(NegativeHud, CurveFollowsTheKneeAndTheRestIsDimmed) {
+  struct Column {
+    double pivot;
+    int x;
+    std::vector<int> white;
+  } columns[] = {
+      {0.75, 1640, {59, 60, 61}},                 // nx 0: the diagonal starts at the bottom
+      {0.75, 1750, {132, 133, 134, 135, 136}},    // nx 0.5: still on the diagonal
+      {0.75, 1860, {198, 199, 200, 201, 202}},    // nx 1: 0.75 + 0.25 tanh 1 = 0.940
+      {0.5, 1805, {167, 168, 169, 170}},          // nx 0.75: 0.5 + 0.5 tanh 0.5 = 0.731
+      {0.5, 1860, {189, 190, 191, 192, 193}},     // nx 1: 0.881
+  };
+  for (const Column& c : columns) {
+    SCOPED_TRACE("pivot " + std::to_string(c.pivot) + " column " + std::to_string(c.x));
+    const khost::Image out = renderFlat({0, 0, 1920, 300}, {{"edgeKnee", c.pivot}});
+    std::vector<int> white;
+    for (int y = 59; y <= 209; ++y) {
+      const float* p = out.at(c.x, y);
+      if (p[0] == 1.0f && p[1] == 1.0f && p[2] == 1.0f) {
+        white.push_back(y);
+      } else {
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], 0.15f, 1e-7f) << "row " << y;
+      }
+    }
+    EXPECT_EQ(white, c.white);
+  }
+}
+
+// Box pixels show 0.3 times the result before the clamp; out-of-range sources may be
+// amplified by the absorption there (bounded by the D-Max), and alpha stays the source's.
+TEST(NegativeHud, DimmedResultIsNotClamped) {
+  const int W = 1920, H = 300, x = 1700, y = 180;  // inside the box, off the curve
+  struct Case {
+    float in[3];
+    Settings s;
+    double out[3];
+    double tol;  // relative to values above 1
+  } cases[] = {
+      {{0.8f, 0.4f, 0.2f}, {}, {0.244199745, 0.119549936, 0.0591374841}, 3e-6},
+      {{-0.2f, -0.2f, -0.2f}, {}, {-0.06, -0.06, -0.06}, 3e-6},
+      {{3.0f, 3.0f, 3.0f}, {}, {0.9, 0.9, 0.9}, 3e-6},
+      // 3 in red absorbs negatively: 4.66 before dimming.
+      {{3.0f, 0.1f, 0.1f}, {{"density", 1}, {"shine", 0}}, {1.39826496, 0.025552014, 0.0219534555}, 3e-6},
+      // Luma 0.26 out of 10.63 - 10.37 in float, then exp(26): finite, only good to about 1e-4.
+      {{50.0f, -14.5f, 0.0f},
+       {{"density", 2}, {"densityScale", 1}, {"shine", 0}, {"shadowProt", 0}},
+       {3.12398392e12, -0.137911624, 0.0},
+       1e-4},
+  };
+  for (const Case& c : cases) {
+    const KestraneNegativeParams p = record(c.s, W, H);
+    const std::vector<float> o = engineAt(p, x, y, c.in[0], c.in[1], c.in[2], 0.375f);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(o[i], c.out[i], c.tol * std::max(1.0, std::fabs(c.out[i])))
+          << "source " << c.in[0] << " channel " << i;
+    EXPECT_EQ(o[3], 0.375f);
+  }
+  // The HUD switch off: the same pixel takes the normal, clamped write.
+  const KestraneNegativeParams off = record({{"hudOnOff", 0}}, W, H);
+  EXPECT_EQ(engineAt(off, x, y, 3.0f, 3.0f, 3.0f, 0.375f), (std::vector<float>{1, 1, 1, 0.375f}));
+  EXPECT_EQ(engineAt(off, x, y, -0.2f, -0.2f, -0.2f, 0.375f), (std::vector<float>{0, 0, 0, 0.375f}));
+}
+
+// ---- Back-ends ------------------------------------------------------------------------
+
+TEST(NegativeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
+  const khost::Image chart = khost::makeChart(1100, 620);
+  const Settings variants[] = {
+      {},
+      {{"density", 1.2}},
+      {{"density", 1.7}, {"densityScale", 1}, {"emulsionChem", 1}, {"baseTint", 0.8}, {"chemicalLinkage", 0.4},
+       {"shadowProt", 0}, {"hudSize", 1.6}},
+      {{"density", 2}, {"densityScale", 1}, {"dmaxArch", 1}, {"stability", 0.3}, {"neutralBias", 0.9},
+       {"inertia", 0.1}, {"edgeKnee", 0.2}, {"shine", 1}, {"hudSize", 0.5}},
+      {{"density", 0.6}, {"emulsionChem", 1}, {"dmaxArch", 1}, {"inertia", 1.5}, {"edgeKnee", 0.9}, {"shine", 0},
+       {"shadowProt", 1}, {"hudSize", 2}},
+  };
+  double worstCl = 0, worstCuda = 0;
+  int variant = 0;
+  for (const Settings& v : variants) {
+    for (int hud = 0; hud < 2; ++hud) {
+      Settings s = v;
+      s.push_back({"hudOnOff", hud});
+      SCOPED_TRACE("variant " + std::to_string(variant) + " hud " + std::to_string(hud));
+      ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+      ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
+      ASSERT_EQ(cpu.status, kOfxStatOK);
+      ASSERT_EQ(cl.status, kOfxStatOK);
+      const KestraneNegativeParams p = record(s, chart.width(), chart.height());
+      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
+      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
+      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
+      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
+      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
+      worstCl = std::max(worstCl, dcl.maxAbs);
+      worstCuda = std::max(worstCuda, dcu.maxAbs);
+    }
+    ++variant;
+  }
+  RecordProperty("max_opencl_diff", std::to_string(worstCl));
+  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
+  std::printf("largest difference to the CPU: OpenCL %.3g, emulated CUDA %.3g\n", worstCl, worstCuda);
+}
+
+TEST(NegativeBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
+  EffectHarness broken("NegativeBrokenCL");
+  const khost::Image chart = khost::makeChart(32, 16);
+  khost::StderrCapture cap;
+  ASSERT_TRUE(cap.start());
+  const ktest::RenderResult r = broken.render(chart, {}, Backend::OpenCL);
+  const std::string err = cap.stop();
+  EXPECT_EQ(r.status, kOfxStatFailed);
+  EXPECT_NE(err.find("OpenCL Negative build log:\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("OpenCL Negative: Unable to build program [-11]\n"), std::string::npos) << err;
+  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+}
+
+TEST(NegativeBundle, CarriesTheKernelsUnderTheirNames) {
+  khost::Bundle& b = harness().bundle();
+  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
+  EXPECT_TRUE(b.exports("OfxGetPlugin"));
+  std::FILE* f = std::fopen(b.binaryPath().c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string bytes;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  EXPECT_NE(bytes.find("KestraneNegativeKernelBuffers"), std::string::npos);
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_NE(bytes.find("KestraneNegativeKernelFunc"), std::string::npos);
+#endif
+}
+
+}  // namespace
