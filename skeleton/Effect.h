@@ -14,7 +14,8 @@
 //     static constexpr bool kReadsInPageOrder = true;   // optional: the setup-step effects
 //   };
 //
-// and three thin classes that give the skeleton's parts the effect's names. Render
+// (cpu, runOpenCL and runCuda come from KS_DEF_BACKENDS or KS_DEF_BACKENDS_WH), and
+// KS_EFFECT_CLASSES, which gives the skeleton's three parts the effect's names. Render
 // checks the output clip and hands a processor to setupAndProcess, which fetches
 // the images, fills the record and runs exactly one back-end. The CPU engine gets
 // the output's width and height (setDimensions); engines that read them from the
@@ -33,6 +34,42 @@
 
 // Passes a record's fields as the runner's scalar arguments: PARAMS(KS_FROM_RECORD).
 #define KS_FROM_RECORD(type, name) , p.name
+
+// A definition's back-ends: the CPU engine and the two GPU runners, which take the
+// record's parameter fields (OpenCL, as scalars) or the record itself (CUDA).
+#define KS_DEF_RUNNERS(PARAMS, OPENCL_RUNNER, CUDA_RUNNER)                                     \
+  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) { \
+    return OPENCL_RUNNER(queue, w, h PARAMS(KS_FROM_RECORD), in, out);                        \
+  }                                                                                           \
+  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) { \
+    return CUDA_RUNNER(stream, w, h, &p, in, out);                                            \
+  }
+// For an engine that reads the working size from its record's trailing fields.
+#define KS_DEF_BACKENDS(PARAMS, TRANSFORM, OPENCL_RUNNER, CUDA_RUNNER)                            \
+  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p,     \
+                  float* oR, float* oG, float* oB, float* oA) {                                    \
+    TRANSFORM(x, y, r, g, b, a, p, oR, oG, oB, oA);                                                \
+  }                                                                                                \
+  KS_DEF_RUNNERS(PARAMS, OPENCL_RUNNER, CUDA_RUNNER)
+// For an engine that takes the working size as its first two arguments.
+#define KS_DEF_BACKENDS_WH(PARAMS, TRANSFORM, OPENCL_RUNNER, CUDA_RUNNER)                         \
+  static void cpu(int W, int H, int x, int y, float r, float g, float b, float a, const Params* p, \
+                  float* oR, float* oG, float* oB, float* oA) {                                    \
+    TRANSFORM(W, H, x, y, r, g, b, a, p, oR, oG, oB, oA);                                          \
+  }                                                                                                \
+  KS_DEF_RUNNERS(PARAMS, OPENCL_RUNNER, CUDA_RUNNER)
+
+// Gives the skeleton's three parts the effect's own names.
+#define KS_EFFECT_CLASSES(EFFECT, PROCESSOR, FACTORY, DEF)                   \
+  class PROCESSOR final : public kestrane::Processor<DEF> {                  \
+   public:                                                                   \
+    using Processor::Processor;                                              \
+  };                                                                         \
+  class EFFECT final : public kestrane::Effect<DEF, PROCESSOR> {             \
+   public:                                                                   \
+    using Effect::Effect;                                                    \
+  };                                                                         \
+  class FACTORY final : public kestrane::Factory<FACTORY, DEF, EFFECT> {}
 
 namespace kestrane {
 

@@ -25,26 +25,7 @@ struct AetherDef {
     const bool hud = v.flag("vizHUD");
     return mix == 0.0 && !hud;
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_aether_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunAetherOpenCLKernel(queue, w, h AETHER_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunAetherCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(AETHER_PARAMS, kestrane_aether_transform, RunAetherOpenCLKernel, RunAetherCudaKernel)
 };
 
-class KestraneAetherProcessor final : public kestrane::Processor<AetherDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneAether final : public kestrane::Effect<AetherDef, KestraneAetherProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneAetherFactory final : public kestrane::Factory<KestraneAetherFactory, AetherDef, KestraneAether> {};
+KS_EFFECT_CLASSES(KestraneAether, KestraneAetherProcessor, KestraneAetherFactory, AetherDef);

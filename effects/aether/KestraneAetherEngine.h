@@ -39,9 +39,6 @@ typedef struct {
   int height;
 } KestraneAetherParams;
 
-/* ACES AP1 luminance row. */
-KS_FUNC float aether_luma(float r, float g, float b) { return 0.2722f * r + 0.6741f * g + 0.0537f * b; }
-
 /* Linearisation pair: gamma (2.4, 0) for the display spaces, (base, offset) of the
  * log encodings. Unknown colour-space values count as Rec.709. Returns 1 for log. */
 KS_FUNC int aether_space(int gamut, float* base, float* offset) {
@@ -159,7 +156,7 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   const float linR = aether_linearise(R, isLog, base, offset);
   const float linG = aether_linearise(G, isLog, base, offset);
   const float linB = aether_linearise(B, isLog, base, offset);
-  const float oL = ks_max(aether_luma(linR, linG, linB), 0.000001f);
+  const float oL = ks_max(ks_ap1_luma(linR, linG, linB), 0.000001f);
 
   const float cmyR = ks_min(ks_max(1.0f - linR, 0.00001f), 1.0f);
   const float cmyG = ks_min(ks_max(1.0f - linG, 0.00001f), 1.0f);
@@ -210,7 +207,7 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   float resB = ks_max(1.0f - dB, 0.0f);
 
   if (p->p_LumaLock > 0) {
-    const float rL = ks_max(aether_luma(resR, resG, resB), 0.000001f);
+    const float rL = ks_max(ks_ap1_luma(resR, resG, resB), 0.000001f);
     resR = resR * oL / rL;
     resG = resG * oL / rL;
     resB = resB * oL / rL;

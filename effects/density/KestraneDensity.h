@@ -31,27 +31,8 @@ struct DensityDef {
         return false;
     }
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_density_global_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunDensityGlobalOpenCLKernel(queue, w, h DENSITY_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunDensityGlobalCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(DENSITY_PARAMS, kestrane_density_global_transform, RunDensityGlobalOpenCLKernel,
+                  RunDensityGlobalCudaKernel)
 };
 
-class KestraneDensityProcessor final : public kestrane::Processor<DensityDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneDensityEffect final : public kestrane::Effect<DensityDef, KestraneDensityProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneDensityFactory final
-    : public kestrane::Factory<KestraneDensityFactory, DensityDef, KestraneDensityEffect> {};
+KS_EFFECT_CLASSES(KestraneDensityEffect, KestraneDensityProcessor, KestraneDensityFactory, DensityDef);

@@ -23,27 +23,7 @@ struct ElementsDef {
     const bool hud = v.flag("showHUD");
     return v.number("mix") == 0.0 && !hud;
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_elements_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunElementsOpenCLKernel(queue, w, h ELEMENTS_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunElementsCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(ELEMENTS_PARAMS, kestrane_elements_transform, RunElementsOpenCLKernel, RunElementsCudaKernel)
 };
 
-class KestraneElementsProcessor final : public kestrane::Processor<ElementsDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneElements final : public kestrane::Effect<ElementsDef, KestraneElementsProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneElementsFactory final
-    : public kestrane::Factory<KestraneElementsFactory, ElementsDef, KestraneElements> {};
+KS_EFFECT_CLASSES(KestraneElements, KestraneElementsProcessor, KestraneElementsFactory, ElementsDef);

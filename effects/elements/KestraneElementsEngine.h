@@ -14,10 +14,6 @@
 #define ELEM_SPACE_C3 3
 #define ELEM_SPACE_C4 4
 
-/* Where the density link would overflow, its exponent is held so that the
- * product's magnitude stays near e^88, below the largest float. */
-#define ELEM_DENSITY_EXP_CAP 88.0f
-
 /* Parameter fields in record and kernel-argument order; the page binds each
  * identifier to its field (compPivot -> p_EdgeKnee, lumaIndep -> p_Shine, ...). */
 #define ELEMENTS_PARAMS(X)                                                                    \
@@ -52,18 +48,7 @@ KS_FUNC float elem_contrast(float v, float safe_piv, float contrast) {
 
 /* Saturation knee: tanh roll-off above p_v; a range below 0.001 means no knee. */
 KS_FUNC float elem_sat_knee(float s, float p_v, float ran) {
-  if (s <= p_v || ran < 0.001f) return s;
-  return p_v + ran * ks_tanh((s - p_v) / ran);
-}
-
-/* Density link of one channel, res * exp(-d_w (1.1 - res)). Above 1.1 the factor
- * grows without bound; an overflow would turn the luma-independence blend into
- * inf * 0, so only then the exponent is capped. Finite results are untouched. */
-KS_FUNC float elem_density_link(float res, float d_w) {
-  const float e = -d_w * (1.1f - res);
-  const float out = res * ks_exp(e);
-  if (ks_isfinite(out) || !ks_isfinite(res)) return out;
-  return res * ks_exp(ks_min(e, ELEM_DENSITY_EXP_CAP - ks_log(ks_fabs(res))));
+  return ran < 0.001f ? s : ks_tanh_knee(s, p_v, ran);
 }
 
 /* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed
@@ -168,9 +153,9 @@ KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams*
 
   const float d_w = (p->p_Contrast - 1.0f + p->p_DensLink) * 1.5f * ks_max(1.1f - Y_cont, 0.0f);
   const float li = p->p_Shine;
-  float fR = elem_density_link(rR, d_w) * (1.0f - li) + rR * li;
-  float fG = elem_density_link(rG, d_w) * (1.0f - li) + rG * li;
-  float fB = elem_density_link(rB, d_w) * (1.0f - li) + rB * li;
+  float fR = ks_density_link(rR, d_w) * (1.0f - li) + rR * li;
+  float fG = ks_density_link(rG, d_w) * (1.0f - li) + rG * li;
+  float fB = ks_density_link(rB, d_w) * (1.0f - li) + rB * li;
 
   if (p->p_HiComp > 0) {
     const float m_v = ks_clamp(1.0f - Y_cont, 0.0f, 1.0f) * 0.10f;

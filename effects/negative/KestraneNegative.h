@@ -25,27 +25,7 @@ struct NegativeDef {
     const bool hud = v.flag("hudOnOff");
     return density == 0.0 && !hud;
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_negative_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunNegativeOpenCLKernel(queue, w, h NEGATIVE_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunNegativeCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(NEGATIVE_PARAMS, kestrane_negative_transform, RunNegativeOpenCLKernel, RunNegativeCudaKernel)
 };
 
-class KestraneNegativeProcessor final : public kestrane::Processor<NegativeDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneNegative final : public kestrane::Effect<NegativeDef, KestraneNegativeProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneNegativeFactory final
-    : public kestrane::Factory<KestraneNegativeFactory, NegativeDef, KestraneNegative> {};
+KS_EFFECT_CLASSES(KestraneNegative, KestraneNegativeProcessor, KestraneNegativeFactory, NegativeDef);

@@ -31,20 +31,9 @@ typedef struct {
   int height;
 } KestraneNegativeParams;
 
-/* This effect weighs luma with Rec.709, not Trinity. */
-KS_FUNC float neg_luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
-
-/* (max - min) / max; 0 for near-black pixels. */
-KS_FUNC float neg_saturation(float r, float g, float b) {
-  const float mx = ks_max(r, ks_max(g, b));
-  const float mn = ks_min(r, ks_min(g, b));
-  return mx > 0.0001f ? (mx - mn) / mx : 0.0f;
-}
-
 /* Straight up to the pivot, then a tanh roll-off that approaches 1. */
 KS_FUNC float neg_sat_knee(float s, float pivot) {
-  if (s <= pivot) return s;
-  return pivot + (1.0f - pivot) * ks_tanh((s - pivot) / (1.0f - pivot));
+  return ks_tanh_knee(s, pivot, 1.0f - pivot);
 }
 
 /* HUD: one box in the bottom-right corner plotting the saturation knee over the
@@ -75,7 +64,7 @@ KS_FUNC int neg_hud(int x, int y, int W, int H, float fR, float fG, float fB,
 KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B, float A,
                                          const KestraneNegativeParams* p, float* outR, float* outG,
                                          float* outB, float* outA) {
-  const float Y = ks_max(neg_luma(R, G, B), 0.00001f);
+  const float Y = ks_max(ks_rec709_luma(R, G, B), 0.00001f);
   const float w0 = p->scale == NEG_SCALE_LOG_D ? (ks_pow(10.0f, p->density) - 1.0f) / 9.0f : p->density;
 
   /* Chemistry and architecture tables: any non-zero choice takes the Fuji column. */
@@ -123,8 +112,8 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
 
   /* Luminance invariance: the processed saturation under the knee, applied to the
    * source around its own luma; neutrals follow it less as stability rises. */
-  const float s_in = neg_saturation(R, G, B);
-  const float limited = neg_sat_knee(neg_saturation(pR, pG, pB), p->edgeKnee);
+  const float s_in = ks_saturation(R, G, B);
+  const float limited = neg_sat_knee(ks_saturation(pR, pG, pB), p->edgeKnee);
   const float sat_ratio = s_in > 0.001f ? limited / s_in : 1.0f;
   const float neutral_mask = (1.0f - p->stability) + s_in * p->stability;
   const float final_ratio = (1.0f - neutral_mask) + sat_ratio * neutral_mask;
@@ -134,7 +123,7 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
 
   /* Neutral dye drift: lends the processed hue to low-saturation pixels; off when the
    * processed pixel is near black, where the ratios mean nothing. */
-  const float Yp = neg_luma(pR, pG, pB);
+  const float Yp = ks_rec709_luma(pR, pG, pB);
   const float dcR = Yp > 0.0001f ? pR / Yp : 1.0f;
   const float dcG = Yp > 0.0001f ? pG / Yp : 1.0f;
   const float dcB = Yp > 0.0001f ? pB / Yp : 1.0f;

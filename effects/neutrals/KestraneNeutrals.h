@@ -22,27 +22,7 @@ struct NeutralsDef {
   static bool isIdentity(const kestrane::ParamValues& v) {
     return v.number("toningStrength") == 0.0 && !v.flag("hudOnOff");
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_neutrals_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunNeutralsOpenCLKernel(queue, w, h NEUTRALS_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunNeutralsCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(NEUTRALS_PARAMS, kestrane_neutrals_transform, RunNeutralsOpenCLKernel, RunNeutralsCudaKernel)
 };
 
-class KestraneNeutralsProcessor final : public kestrane::Processor<NeutralsDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneNeutrals final : public kestrane::Effect<NeutralsDef, KestraneNeutralsProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneNeutralsFactory final
-    : public kestrane::Factory<KestraneNeutralsFactory, NeutralsDef, KestraneNeutrals> {};
+KS_EFFECT_CLASSES(KestraneNeutrals, KestraneNeutralsProcessor, KestraneNeutralsFactory, NeutralsDef);

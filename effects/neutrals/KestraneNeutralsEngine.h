@@ -26,19 +26,6 @@ typedef struct {
   int height;
 } KestraneNeutralsParams;
 
-/* Dye colour of a direction on the 0-6 hue scale, wrapped with floor so that
- * directions 0 and 6 give the same dye. */
-KS_FUNC void neutrals_dye_from_hue(float H, float* r, float* g, float* b) {
-  const float t = 3.0f - H;
-  const float th = t - 6.0f * ks_floor(t / 6.0f);
-  if (th < 1.0f) { *r = 1.0f; *g = th; *b = 0.0f; }
-  else if (th < 2.0f) { *r = 2.0f - th; *g = 1.0f; *b = 0.0f; }
-  else if (th < 3.0f) { *r = 0.0f; *g = 1.0f; *b = th - 2.0f; }
-  else if (th < 4.0f) { *r = 0.0f; *g = 4.0f - th; *b = 1.0f; }
-  else if (th < 5.0f) { *r = th - 4.0f; *g = 0.0f; *b = 1.0f; }
-  else { *r = 1.0f; *g = 0.0f; *b = 6.0f - th; }
-}
-
 /* Wide-gamut and log encodings need a stronger push for the same visible tint. */
 KS_FUNC float neutrals_gain(int gamut) {
   if (gamut == NEU_SPACE_DWG) return 1.2f;
@@ -88,7 +75,7 @@ KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B
   const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
 
   float dyeR, dyeG, dyeB;
-  neutrals_dye_from_hue(p->colorDirection, &dyeR, &dyeG, &dyeB);
+  ks_dye_from_hue(p->colorDirection, &dyeR, &dyeG, &dyeB);
   const float deltaR = dyeR - 1.0f;
   const float deltaG = dyeG - 1.0f;
   const float deltaB = dyeB - 1.0f;

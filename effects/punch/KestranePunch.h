@@ -22,26 +22,7 @@ struct PunchDef {
   static bool isIdentity(const kestrane::ParamValues& v) {
     return v.number("punch") == 0.0 && !v.flag("hudOnOff");
   }
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_punch_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunPunchOpenCLKernel(queue, w, h PUNCH_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunPunchCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(PUNCH_PARAMS, kestrane_punch_transform, RunPunchOpenCLKernel, RunPunchCudaKernel)
 };
 
-class KestranePunchProcessor final : public kestrane::Processor<PunchDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestranePunch final : public kestrane::Effect<PunchDef, KestranePunchProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestranePunchFactory final : public kestrane::Factory<KestranePunchFactory, PunchDef, KestranePunch> {};
+KS_EFFECT_CLASSES(KestranePunch, KestranePunchProcessor, KestranePunchFactory, PunchDef);

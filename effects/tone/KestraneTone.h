@@ -26,27 +26,7 @@ struct ToneDef {
     const bool hud = v.flag("hudOnOff");
     return strength == 0.0 && !hud;
   }
-  // The engine reads the working size from the record's trailing fields.
-  static void cpu(int, int, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_tone_transform(x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunOpenCLKernelBuffers(queue, w, h TONE_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS(TONE_PARAMS, kestrane_tone_transform, RunOpenCLKernelBuffers, RunCudaKernel)
 };
 
-class KestraneToneProcessor final : public kestrane::Processor<ToneDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneTone final : public kestrane::Effect<ToneDef, KestraneToneProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneToneFactory final : public kestrane::Factory<KestraneToneFactory, ToneDef, KestraneTone> {};
+KS_EFFECT_CLASSES(KestraneTone, KestraneToneProcessor, KestraneToneFactory, ToneDef);

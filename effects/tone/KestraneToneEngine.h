@@ -32,13 +32,6 @@ typedef struct {
 /* Trinity luma with the engine's floor. */
 KS_FUNC float tone_luma(float r, float g, float b) { return ks_max(ks_trinity_luma(r, g, b), 0.00001f); }
 
-/* Saturation (max - min) / max; 0 for pixels too dark to carry a hue. */
-KS_FUNC float tone_saturation(float r, float g, float b) {
-  const float mx = ks_max(r, ks_max(g, b));
-  const float mn = ks_min(r, ks_min(g, b));
-  return mx > 0.0001f ? (mx - mn) / mx : 0.0f;
-}
-
 /* Dye weight: luminance gate, shadow-reactive inertia, neutral-axis protection,
  * strength scaled by the working space, and the optional skin protection. */
 KS_FUNC float tone_weight(float R, float B, float L, float sat, const KestraneToneParams* p) {
@@ -55,21 +48,10 @@ KS_FUNC float tone_weight(float R, float B, float L, float sat, const KestraneTo
 /* Tanh gamut knee: saturation above the threshold rolls off towards 1; chroma is
  * scaled about the source luma. */
 KS_FUNC float tone_knee_factor(float r, float g, float b, float thr) {
-  const float s = tone_saturation(r, g, b);
+  const float s = ks_saturation(r, g, b);
   const float range = 1.0f - thr;
-  float sk = s;
-  if (!(s <= thr || range < 0.001f)) sk = thr + range * ks_tanh((s - thr) / range);
+  const float sk = range < 0.001f ? s : ks_tanh_knee(s, thr, range);
   return sk / ks_max(0.001f, s);
-}
-
-/* Density link: darkens by the dye weight. A channel far above 1.1 turns the
- * darkening into a boost; where that boost overflows, the exponent is bounded so
- * the channel stays finite (a finite result is kept exactly). */
-KS_FUNC float tone_density_link(float v, float dw) {
-  const float e = -dw * (1.1f - v);
-  const float out = v * ks_exp(e);
-  if (ks_isfinite(out) || !ks_isfinite(v) || !(e > 0.0f)) return out;
-  return v * ks_exp(88.0f - ks_log(ks_fabs(v)));
 }
 
 /* HUD: a gate box in the bottom-right corner (gate curve, luma trace) and a hue
@@ -139,7 +121,7 @@ KS_FUNC void kestrane_tone_transform(int x, int y, float R, float G, float B, fl
                                      const KestraneToneParams* p, float* outR, float* outG,
                                      float* outB, float* outA) {
   const float L = tone_luma(R, G, B);
-  const float w = tone_weight(R, B, L, tone_saturation(R, G, B), p);
+  const float w = tone_weight(R, B, L, ks_saturation(R, G, B), p);
   float dR, dG, dB;
   ks_dye_from_hue(p->colorDirection, &dR, &dG, &dB);
 
@@ -192,9 +174,9 @@ KS_FUNC void kestrane_tone_transform(int x, int y, float R, float G, float B, fl
   }
 
   const float dw = p->densityLink * w * ks_max(1.1f - L, 0.0f);
-  rR = tone_density_link(rR, dw);
-  rG = tone_density_link(rG, dw);
-  rB = tone_density_link(rB, dw);
+  rR = ks_density_link(rR, dw);
+  rG = ks_density_link(rG, dw);
+  rB = ks_density_link(rB, dw);
 
   const float oR = ks_max(R + (rR - R) * p->mix, 0.0f);
   const float oG = ks_max(G + (rG - G) * p->mix, 0.0f);

@@ -18,9 +18,34 @@
 
 KS_FUNC float ks_mix(float a, float b, float t) { return a + (b - a) * t; }
 
-/* Trinity luma weights, without a floor: each engine floors as it needs. */
+/* Luma weights, without a floor: each engine floors as it needs. */
 KS_FUNC float ks_trinity_luma(float r, float g, float b) {
   return 0.236f * r + 0.618f * g + 0.146f * b;
+}
+KS_FUNC float ks_rec709_luma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+KS_FUNC float ks_ap1_luma(float r, float g, float b) { return 0.2722f * r + 0.6741f * g + 0.0537f * b; }
+
+/* Saturation (max - min) / max; 0 for pixels too dark to carry a hue. */
+KS_FUNC float ks_saturation(float r, float g, float b) {
+  const float mx = ks_max(r, ks_max(g, b));
+  const float mn = ks_min(r, ks_min(g, b));
+  return mx > 0.0001f ? (mx - mn) / mx : 0.0f;
+}
+
+/* Tanh knee: straight up to the pivot, then a roll-off that approaches pivot + range. */
+KS_FUNC float ks_tanh_knee(float s, float pivot, float range) {
+  if (s <= pivot) return s;
+  return pivot + range * ks_tanh((s - pivot) / range);
+}
+
+/* Density link of one channel, v * exp(-dw (1.1 - v)). Far above 1.1 the factor
+ * overflows (and inf * 0 in a later blend is NaN): only then the exponent is held
+ * so the channel stays finite, near e^88. Every finite result is kept exactly. */
+KS_FUNC float ks_density_link(float v, float dw) {
+  const float e = -dw * (1.1f - v);
+  const float out = v * ks_exp(e);
+  if (ks_isfinite(out) || !ks_isfinite(v) || !(e > 0.0f)) return out;
+  return v * ks_exp(ks_min(e, 88.0f - ks_log(ks_fabs(v))));
 }
 
 /* Pivot of the log encodings: where mid grey sits in the code values. */
@@ -65,9 +90,8 @@ KS_FUNC float ks_highlight_cushion(float v, float threshold, float knee) {
 /* Dye colour of a direction H on the 0-6 hue scale (0 cyan, 1 green, 2 yellow,
  * 3 red, 4 magenta, 5 blue). */
 KS_FUNC void ks_dye_from_hue(float H, float* r, float* g, float* b) {
-  float h = ks_fmod(3.0f - H, 6.0f);
-  if (h < 0.0f) h += 6.0f;
-  if (h >= 6.0f) h -= 6.0f;
+  const float t = 3.0f - H;
+  const float h = t - 6.0f * ks_floor(t / 6.0f);
   if (h < 1.0f) { *r = 1.0f; *g = h; *b = 0.0f; }
   else if (h < 2.0f) { *r = 2.0f - h; *g = 1.0f; *b = 0.0f; }
   else if (h < 3.0f) { *r = 0.0f; *g = 1.0f; *b = h - 2.0f; }

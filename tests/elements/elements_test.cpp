@@ -289,7 +289,7 @@ TEST(ElementsFaults, DensityLinkAboveOnePointOneStaysFinite) {
   // Below the overflow nothing changed: the capped helper equals the plain formula.
   for (float res : {-5.0f, 0.2f, 1.1f, 3.0f, 20.0f}) {
     const float d_w = 3.0f;
-    EXPECT_EQ(elem_density_link(res, d_w), res * expf(-d_w * (1.1f - res))) << res;
+    EXPECT_EQ(ks_density_link(res, d_w), res * expf(-d_w * (1.1f - res))) << res;
   }
 }
 

@@ -1,0 +1,191 @@
+/* Volume saturation engine and its three-panel HUD: one text for the CPU, CUDA and OpenCL. */
+#ifndef KESTRANE_VOLUME_ENGINE_H
+#define KESTRANE_VOLUME_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+#define VOL_ENG_RADIAL 0
+#define VOL_ENG_VOLUME 1
+#define VOL_ENG_AETHER 2
+#define VOL_CS_709 0
+#define VOL_CS_2020 1
+#define VOL_CS_DWG 2
+#define VOL_CS_LOGC3 3
+#define VOL_CS_LOGC4 4
+
+/* Parameter fields in record and kernel-argument order: the HUD size comes ahead of
+ * the HUD switch, unlike the page. The shared kernel entry copies each argument into
+ * the record field of the same name, so the arguments carry the field names. */
+#define VOLUME_PARAMS(X)                                                                   \
+  X(int, engine) X(int, gamut) X(float, chromGain) X(float, edgeKnee) X(float, hueWidth)  \
+  X(float, hueTarget) X(float, hueSoft) X(float, spindle) X(float, hiVol) X(float, loDens) \
+  X(float, slope) X(float, volPivot) X(float, shadowGate) X(float, highlightGate)         \
+  X(float, gateSmoothness) X(float, mix) X(float, hudSize) X(int, hudOnOff)
+
+/* No trailing width and height: the engine takes them as its first two arguments. */
+typedef struct {
+  VOLUME_PARAMS(KS_FIELD)
+} KestraneVolumeParams;
+
+/* Chroma gain scale of the wide log encodings. */
+KS_FUNC float vol_gamut_scale(int gamut) {
+  if (gamut == VOL_CS_DWG) return 2.8f;
+  if (gamut == VOL_CS_LOGC4) return 3.2f;
+  return 1.0f;
+}
+
+/* Hexcone hue, 0 red, 2 green, 4 blue, up to 6; a grey pixel has hue 0. */
+KS_FUNC float vol_get_hue(float r, float g, float b) {
+  const float mx = ks_max(r, ks_max(g, b));
+  const float mn = ks_min(r, ks_min(g, b));
+  const float d = ks_max(mx - mn, 1e-10f);
+  float h;
+  if (mx == r) {
+    h = (g - b) / d;
+  } else if (mx == g) {
+    h = 2.0f + (b - r) / d;
+  } else {
+    h = 4.0f + (r - g) / d;
+  }
+  if (h < 0.0f) h += 6.0f;
+  return h;
+}
+
+/* Saturation knee: linear up to the pivot, then a tanh roll-off towards 1. The
+ * library tanh saturates at 1 for any large argument, so the knee stays finite. */
+KS_FUNC float vol_sat_knee(float s, float piv) {
+  if (s <= piv) return s;
+  return piv + (1.0f - piv) * ks_tanh((s - piv) / (1.0f - piv));
+}
+
+/* HUD, right to left: gate box, saturation-compression box, hue circle. Returns 1
+ * and sets the colour for pixels a panel claims; those are not clamped. */
+KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, float piv,
+                    const KestraneVolumeParams* p, float* hR, float* hG, float* hB) {
+  if (!(p->hudOnOff > 0) || W <= 800) return 0;
+  const float bsc = (float)W / 1920.0f;
+  const float tsc = bsc * p->hudSize;
+  const int bh = (int)(150.0f * tsc);
+  const int mg = (int)(60.0f * bsc); /* the margin ignores the HUD size */
+  const int bys = H - mg - bh;
+  const int bw = (int)(220.0f * tsc);
+  const int gap = (int)(25.0f * tsc);
+  const int gx = W - mg - bw;
+  const int sx = gx - gap - bw;
+  const int cx_pos = sx - gap - bh;
+  const int pY = H - 1 - y;
+  if (pY < bys || pY > bys + bh) return 0;
+
+  float k;
+  if (x >= gx && x <= gx + bw) {
+    const float nx = (float)(x - gx) / (float)bw;
+    const float ny = (float)(bys + bh - pY) / (float)bh;
+    const float sc_v = nx < p->shadowGate ? 1.0f - ks_quintic_smooth(0.0f, p->shadowGate, nx) : 0.0f;
+    const float hc_v = nx > p->highlightGate ? ks_quintic_smooth(p->highlightGate, 1.0f, nx) : 0.0f;
+    if (ks_fabs(ny - sc_v) < 0.02f || ks_fabs(ny - hc_v) < 0.02f) {
+      *hR = 0.9f; *hG = 0.9f; *hB = 0.9f;
+      return 1;
+    }
+    k = 0.4f;
+  } else if (x >= sx && x <= sx + bw) {
+    const float mx_h = (float)(x - sx) / (float)bw;
+    const float curve = vol_sat_knee(mx_h, piv);
+    const float ny2 = (float)(bys + bh - pY) / (float)bh;
+    if (ks_fabs(ny2 - curve) < 0.02f) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+      return 1;
+    }
+    k = 0.4f;
+  } else {
+    const float c_rad = (float)bh * 0.5f;
+    const float dx = (float)x - ((float)cx_pos + c_rad);
+    const float dy = (float)pY - ((float)bys + c_rad);
+    if (!(dx * dx + dy * dy < c_rad * c_rad)) return 0;
+    const float target_ang = -2.0944f + ((p->hueTarget - 3.0f) / 6.0f) * 6.2831f;
+    float df = ks_fabs(ks_atan2(dy, dx) - target_ang);
+    df = df - 6.2831f * ks_floor((df + 3.1415f) / 6.2831f);
+    if (ks_fabs(df) < 0.04f) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+      return 1;
+    }
+    const float hue_arc = (p->hueWidth / 6.0f) * 3.1415f;
+    k = ks_fabs(df) < hue_arc ? 0.3f : 0.6f; /* the selected hues darker */
+  }
+  *hR = fR * k; *hG = fG * k; *hB = fB * k;
+  return 1;
+}
+
+KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, float r, float g, float b,
+                                       float a, const KestraneVolumeParams* p, float* outR, float* outG,
+                                       float* outB, float* outA) {
+  const float g_scale = vol_gamut_scale(p->gamut);
+  const float r_lum = ks_max(ks_trinity_luma(r, g, b), 0.00001f);
+  const float n_lum = ks_norm_luma(r_lum, ks_log_pivot(p->gamut));
+
+  const float hue = vol_get_hue(r, g, b);
+  const float mx = ks_max(r, ks_max(g, b));
+  const float mn = ks_min(r, ks_min(g, b));
+  const float csat = mx > 0.0001f ? (mx - mn) / mx : 0.0f;
+
+  const float hi_w = n_lum * n_lum;
+  const float lo_w = (1.0f - n_lum) * (1.0f - n_lum);
+
+  /* Spindle 1: uniform gain; towards 0 the gain grows into the shadows. */
+  const float dark = 1.0f - ks_clamp(n_lum, 0.0f, 0.999f);
+  const float inertia = dark * dark + 0.001f;
+  float gain_mod = (p->chromGain * 0.5f * g_scale) * (p->spindle + (1.0f - p->spindle) * inertia);
+  if (p->engine == VOL_ENG_VOLUME) {
+    const float dv = n_lum - p->volPivot;
+    gain_mod *= ks_exp(-(dv * dv) / 0.15f);
+  } else if (p->engine == VOL_ENG_AETHER) {
+    gain_mod *= ks_pow(n_lum, KS_INV_PHI);
+  }
+  gain_mod += p->hiVol * hi_w * g_scale;
+
+  const float tsat = csat + gain_mod * csat;
+  const float piv = ks_min(p->edgeKnee, 0.95f);
+  const float compsat = vol_sat_knee(tsat, piv);
+
+  /* Hue window around the target, measured on the hexcone circle. */
+  float t_h = 3.0f - p->hueTarget;
+  t_h = t_h - 6.0f * ks_floor(t_h / 6.0f);
+  const float hd = ks_fabs(hue - t_h);
+  const float h_dist = ks_min(hd, 6.0f - hd);
+  const float half_w = p->hueWidth * 0.5f;
+  const float mask = (1.0f - ks_quintic_smooth(half_w, half_w + p->hueSoft, h_dist)) *
+                     ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, n_lum);
+
+  const float ratio = csat > 0.001f ? compsat / csat : 1.0f;
+  const float final_ratio = ks_max((1.0f - mask) + ratio * mask, 0.0f);
+  float oR = r_lum + (r - r_lum) * final_ratio;
+  float oG = r_lum + (g - r_lum) * final_ratio;
+  float oB = r_lum + (b - r_lum) * final_ratio;
+
+  /* Subtractive density: saturated shadows darken. */
+  const float d_slope = ks_pow(ks_max(compsat, 0.0f), p->slope);
+  const float d_str = p->loDens * lo_w * g_scale * mask * d_slope;
+  const float d_div = 1.0f / (1.0f + (1.5f * d_str + 0.000001f));
+  oR *= d_div;
+  oG *= d_div;
+  oB *= d_div;
+
+  oR = ks_highlight_cushion(oR, 0.97f, 0.03f);
+  oG = ks_highlight_cushion(oG, 0.97f, 0.03f);
+  oB = ks_highlight_cushion(oB, 0.97f, 0.03f);
+
+  const float fR = ks_mix(r, oR, p->mix);
+  const float fG = ks_mix(g, oG, p->mix);
+  const float fB = ks_mix(b, oB, p->mix);
+
+  *outA = a;
+  if (vol_hud(x, y, width, height, fR, fG, fB, piv, p, outR, outG, outB)) return;
+  *outR = ks_clamp(fR, 0.0f, 1.0f);
+  *outG = ks_clamp(fG, 0.0f, 1.0f);
+  *outB = ks_clamp(fB, 0.0f, 1.0f);
+}
+
+KS_KERNEL_ENTRIES_WH(KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
+                     KestraneVolumeParams, kestrane_volume_transform)
+
+#endif
