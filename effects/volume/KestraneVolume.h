@@ -28,26 +28,7 @@ struct VolumeDef {
     const bool hud = v.flag("hudOnOff");
     return chromGain == 0.0 && hiVol == 0.0 && loDens == 0.0 && !hud;
   }
-  static void cpu(int W, int H, int x, int y, float r, float g, float b, float a, const Params* p, float* oR,
-                  float* oG, float* oB, float* oA) {
-    kestrane_volume_transform(W, H, x, y, r, g, b, a, p, oR, oG, oB, oA);
-  }
-  static int runOpenCL(void* queue, int w, int h, const Params& p, const float* in, float* out) {
-    return RunOpenCLKernelBuffers(queue, w, h VOLUME_PARAMS(KS_FROM_RECORD), in, out);
-  }
-  static int runCuda(void* stream, int w, int h, const Params& p, const float* in, float* out) {
-    return RunCudaKernel(stream, w, h, &p, in, out);
-  }
+  KS_DEF_BACKENDS_WH(VOLUME_PARAMS, kestrane_volume_transform, RunOpenCLKernelBuffers, RunCudaKernel)
 };
 
-class KestraneVolumeProcessor final : public kestrane::Processor<VolumeDef> {
- public:
-  using Processor::Processor;
-};
-
-class KestraneVolume final : public kestrane::Effect<VolumeDef, KestraneVolumeProcessor> {
- public:
-  using Effect::Effect;
-};
-
-class KestraneVolumeFactory final : public kestrane::Factory<KestraneVolumeFactory, VolumeDef, KestraneVolume> {};
+KS_EFFECT_CLASSES(KestraneVolume, KestraneVolumeProcessor, KestraneVolumeFactory, VolumeDef);

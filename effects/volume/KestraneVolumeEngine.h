@@ -55,8 +55,7 @@ KS_FUNC float vol_get_hue(float r, float g, float b) {
 /* Saturation knee: linear up to the pivot, then a tanh roll-off towards 1. The
  * library tanh saturates at 1 for any large argument, so the knee stays finite. */
 KS_FUNC float vol_sat_knee(float s, float piv) {
-  if (s <= piv) return s;
-  return piv + (1.0f - piv) * ks_tanh((s - piv) / (1.0f - piv));
+  return ks_tanh_knee(s, piv, 1.0f - piv);
 }
 
 /* HUD, right to left: gate box, saturation-compression box, hue circle. Returns 1
