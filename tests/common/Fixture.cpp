@@ -1,6 +1,9 @@
 #include "Fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace ktest {
 
@@ -213,6 +216,107 @@ khost::Image pixel(float r, float g, float b, float a) {
   khost::Image img(OfxRectI{0, 0, 1, 1});
   img.pixels = {r, g, b, a};
   return img;
+}
+
+void expectIdentityTable(EffectHarness& h, const std::vector<IdentityCase>& cases) {
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(h.isIdentity(cases[i].settings), cases[i].identity) << "row " << i;
+}
+
+void expectPixelTable(EffectHarness& h, const PixelCase* cases, size_t count, double tol, const Settings& extra,
+                      Backend backend, bool relative) {
+  for (size_t n = 0; n < count; ++n) {
+    const PixelCase& c = cases[n];
+    SCOPED_TRACE(c.name);
+    Settings s = c.settings;
+    s.insert(s.end(), extra.begin(), extra.end());
+    RenderResult r = h.render(pixel(c.in[0], c.in[1], c.in[2], 0.625f), s, backend);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    for (int i = 0; i < 3; ++i) {
+      const double t = relative ? tol * std::max(1.0, std::fabs(static_cast<double>(c.out[i]))) : tol;
+      EXPECT_NEAR(r.output.pixels[i], c.out[i], t) << "channel " << i;
+    }
+    EXPECT_EQ(r.output.pixels[3], 0.625f);
+  }
+}
+
+double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
+                           const void* record, double tol, long maxOpenCLOutliers) {
+  const RenderResult cpu = h.render(image, settings, Backend::CPU);
+  const RenderResult cl = h.render(image, settings, Backend::OpenCL);
+  EXPECT_EQ(cpu.status, kOfxStatOK);
+  EXPECT_EQ(cl.status, kOfxStatOK);
+  const khost::Image cuda = runEmulatedCuda(image, record);
+  const Difference dcl = compare(cpu.output, cl.output, tol);
+  const Difference dcu = compare(cpu.output, cuda, tol);
+  EXPECT_LE(dcl.count, maxOpenCLOutliers)
+      << "OpenCL: largest difference " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y << " channel " << dcl.channel;
+  EXPECT_EQ(dcu.count, 0) << "CUDA: largest difference " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y
+                          << " channel " << dcu.channel;
+  return dcl.maxAbs;
+}
+
+void expectBundleContents(khost::Bundle& b, const std::string& cudaKernel) {
+  const std::string cmd = "nm -D --defined-only '" + b.binaryPath() + "'";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> exported;
+  char line[512];
+  while (fgets(line, sizeof line, pipe)) {
+    char addr[64], type[8], name[400];
+    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3) exported.push_back(name);
+  }
+  pclose(pipe);
+  EXPECT_EQ(exported, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"}));
+#if defined(KESTRANE_HAVE_CUDA)
+  std::ifstream f(b.binaryPath(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
+  EXPECT_NE(bytes.find(cudaKernel), std::string::npos) << cudaKernel;
+#else
+  (void)cudaKernel;
+#endif
+}
+
+void expectBrokenProgramReported(const std::string& bundleName, const std::string& messageName) {
+  EffectHarness broken(bundleName + "BrokenCL");
+  const khost::Image chart = khost::makeChart(32, 16);
+  khost::StderrCapture cap;
+  ASSERT_TRUE(cap.start());
+  const OfxStatus first = broken.render(chart, {}, Backend::OpenCL).status;
+  const OfxStatus again = broken.render(chart, {}, Backend::OpenCL).status;
+  const std::string err = cap.stop();
+  EXPECT_EQ(first, kOfxStatFailed);
+  EXPECT_EQ(again, kOfxStatFailed);
+  const std::string prefix = "OpenCL " + messageName;
+  auto count = [&](const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(prefix + " build log:\n"), 1u) << err;
+  EXPECT_EQ(count(prefix + ": Unable to build program [-11]\n"), 1u) << err;
+  EXPECT_EQ(count(prefix + ": Unable to set kernel arguments ["), 2u) << err;
+  EXPECT_NE(err.find("deliberately broken program"), std::string::npos) << err;
+  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+}
+
+Box changedBox(const khost::Image& a, const khost::Image& b) {
+  Box box;
+  box.x1 = a.width();
+  box.y1 = a.height();
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const float* p = a.at(a.bounds.x1 + x, a.bounds.y1 + y);
+      const float* q = b.at(b.bounds.x1 + x, b.bounds.y1 + y);
+      if (!q || p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+        box.x1 = std::min(box.x1, x);
+        box.y1 = std::min(box.y1, y);
+        box.x2 = std::max(box.x2, x);
+        box.y2 = std::max(box.y2, y);
+      }
+    }
+  if (box.x2 < 0) box = Box();
+  return box;
 }
 
 }  // namespace ktest

@@ -97,4 +97,55 @@ khost::Image runEngine(const khost::Image& source,
 // A single pixel image.
 khost::Image pixel(float r, float g, float b, float a = 1.0f);
 
+// ---- Checks every effect's tests make -------------------------------------------------
+
+// The is-identity answer for each row of settings.
+struct IdentityCase {
+  Settings settings;
+  bool identity;
+};
+void expectIdentityTable(EffectHarness& h, const std::vector<IdentityCase>& cases);
+
+// A source pixel, settings and the expected output, worked out from the formulas.
+struct PixelCase {
+  const char* name;
+  float in[3];
+  Settings settings;
+  float out[3];
+};
+// Renders each case as a one-pixel frame (alpha 0.625, `extra` applied after the
+// case's own settings) and checks colour within tol (relative to the value above 1
+// when `relative`) and alpha passed through.
+void expectPixelTable(EffectHarness& h, const PixelCase* cases, size_t count, double tol, const Settings& extra = {},
+                      Backend backend = Backend::CPU, bool relative = false);
+template <size_t N>
+void expectPixelTable(EffectHarness& h, const PixelCase (&cases)[N], double tol, const Settings& extra = {},
+                      Backend backend = Backend::CPU, bool relative = false) {
+  expectPixelTable(h, cases, N, tol, extra, backend, relative);
+}
+
+// CPU, OpenCL and the emulated CUDA kernel (given the record the effect would build)
+// render the same image alike: channels differing by more than tol are allowed only
+// `maxOpenCLOutliers` times on OpenCL (HUD line edges) and never on CUDA. Returns the
+// largest OpenCL difference.
+double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
+                           const void* record, double tol, long maxOpenCLOutliers = 0);
+
+// The bundle exports exactly the two OFX entry points and, built with CUDA, carries
+// its device code with the named CUDA kernel.
+void expectBundleContents(khost::Bundle& bundle, const std::string& cudaKernel);
+
+// The test-only twin "<bundleName>BrokenCL", whose OpenCL program cannot build: the
+// build log and "Unable to build program" under the effect's message name, failed
+// renders on every try (without a second build), and CPU renders still work.
+void expectBrokenProgramReported(const std::string& bundleName, const std::string& messageName);
+
+// Bounding box of the pixels whose colour differs between two images, relative to
+// their origin (rows upward); empty when none.
+struct Box {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive
+  bool empty() const { return x2 < x1; }
+};
+Box changedBox(const khost::Image& a, const khost::Image& b);
+
 }  // namespace ktest

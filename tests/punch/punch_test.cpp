@@ -4,10 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,42 +113,23 @@ TEST(PunchDescription, RecordAndKernelArgumentsFollowThePageOrder) {
 }
 
 TEST(PunchDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"punch", 0}, {"hudOnOff", 0}}, true},
-      {{{"punch", 0}, {"hudOnOff", 0}, {"satWash", 1}, {"masterStrength", 0.3}}, true},
-      {{{"punch", 0}, {"hudOnOff", 1}}, false},
-      {{{"punch", 0.01}, {"hudOnOff", 0}}, false},
-      {{{"punch", 2}, {"hudOnOff", 1}}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  ktest::expectIdentityTable(harness(), {
+                                            {{{"punch", 0}, {"hudOnOff", 0}}, true},
+                                            {{{"punch", 0}, {"hudOnOff", 0}, {"satWash", 1}, {"masterStrength", 0.3}}, true},
+                                            {{{"punch", 0}, {"hudOnOff", 1}}, false},
+                                            {{{"punch", 0.01}, {"hudOnOff", 0}}, false},
+                                            {{{"punch", 2}, {"hudOnOff", 1}}, false},
+                                        });
 }
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "punch_cases.inc"
 };
 
 TEST(PunchEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    Settings s = c.settings;
-    s.push_back({"hudOnOff", 0});
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}});
 }
 
 TEST(PunchEngine, StaysFiniteAndInRangeForHostileInputs) {
@@ -170,53 +148,36 @@ TEST(PunchEngine, StaysFiniteAndInRangeForHostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-struct Box {
-  int x1, y1, x2, y2;  // inclusive, rows counted upward from the bottom row
-  bool any = false;
-};
-
-// Pixels where the HUD changes a flat grey frame, relative to the output's origin.
-Box hudBox(int width, int height, OfxRectI bounds, Backend backend = Backend::CPU) {
+// Pixels where the HUD changes a flat grey frame, relative to the output's origin
+// (rows counted upward from the bottom row).
+ktest::Box hudBox(OfxRectI bounds, Backend backend = Backend::CPU) {
   khost::Image src(bounds);
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  ktest::RenderResult r = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 1}}, backend);
+  ktest::RenderResult on = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 1}}, backend);
   ktest::RenderResult off = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 0}}, backend);
-  EXPECT_EQ(r.status, kOfxStatOK);
+  EXPECT_EQ(on.status, kOfxStatOK);
   EXPECT_EQ(off.status, kOfxStatOK);
-  Box b{width, height, -1, -1};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float* p = r.output.at(bounds.x1 + x, bounds.y1 + y);
-      const float* q = off.output.at(bounds.x1 + x, bounds.y1 + y);
-      EXPECT_EQ(p[3], 0.75f);
-      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-        b.any = true;
-        b.x1 = std::min(b.x1, x);
-        b.y1 = std::min(b.y1, y);
-        b.x2 = std::max(b.x2, x);
-        b.y2 = std::max(b.y2, y);
-      }
-    }
-  return b;
+  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
+  return ktest::changedBox(on.output, off.output);
 }
 
 TEST(PunchHud, GeometryAtTheThresholdWidths) {
-  EXPECT_FALSE(hudBox(800, 300, {0, 0, 800, 300}).any);
+  EXPECT_TRUE(hudBox({0, 0, 800, 300}).empty());
   // 801 wide: scale 0.4172, box side 66, margin 25.
-  Box b = hudBox(801, 400, {0, 0, 801, 400});
-  ASSERT_TRUE(b.any);
+  ktest::Box b = hudBox({0, 0, 801, 400});
+  ASSERT_FALSE(b.empty());
   EXPECT_EQ(b.x1, 710);
   EXPECT_EQ(b.x2, 776);
   EXPECT_EQ(b.y1, 24);
   EXPECT_EQ(b.y2, 90);
   // 1920: columns 1700..1860, rows 59..219.
-  b = hudBox(1920, 1080, {0, 0, 1920, 1080});
+  b = hudBox({0, 0, 1920, 1080});
   EXPECT_EQ(b.x1, 1700);
   EXPECT_EQ(b.x2, 1860);
   EXPECT_EQ(b.y1, 59);
   EXPECT_EQ(b.y2, 219);
   // 3840: box 320, margin 120.
-  b = hudBox(3840, 2160, {0, 0, 3840, 2160});
+  b = hudBox({0, 0, 3840, 2160});
   EXPECT_EQ(b.x1, 3400);
   EXPECT_EQ(b.x2, 3720);
   EXPECT_EQ(b.y1, 119);
@@ -224,10 +185,10 @@ TEST(PunchHud, GeometryAtTheThresholdWidths) {
 }
 
 TEST(PunchHud, FollowsTheOutputOriginWhenBoundsDoNotStartAtZero) {
-  const Box b = hudBox(1920, 1080, {-300, 200, 1620, 1280});
+  const ktest::Box b = hudBox({-300, 200, 1620, 1280});
   EXPECT_EQ(b.x1, 1700);
   EXPECT_EQ(b.y1, 59);
-  const Box g = hudBox(1920, 1080, {-300, 200, 1620, 1280}, Backend::OpenCL);
+  const ktest::Box g = hudBox({-300, 200, 1620, 1280}, Backend::OpenCL);
   EXPECT_EQ(g.x1, 1700);
   EXPECT_EQ(g.y1, 59);
 }
@@ -400,10 +361,6 @@ TEST(PunchThreads, ThreadCountFollowsTheWindow) {
 
 // ---- Back-ends ------------------------------------------------------------------------
 
-struct ParityCase {
-  Settings s;
-};
-
 TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   const khost::Image chart = khost::makeChart(1100, 620);
   for (int engine = 0; engine < 3; ++engine)
@@ -413,21 +370,10 @@ TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
                          {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}, {"hudOnOff", hud}};
         SCOPED_TRACE("engine " + std::to_string(engine) + " mode " + std::to_string(mode) + " hud " +
                      std::to_string(hud));
-        ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-        ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-        ASSERT_EQ(cpu.status, kOfxStatOK);
-        ASSERT_EQ(cl.status, kOfxStatOK);
         const KestranePunchParams p = record(s, chart.width(), chart.height());
-        const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
         // HUD line edges are threshold tests on computed curve heights: a last-bit
         // difference may flip a pixel between line and background there.
-        const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-        const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-        EXPECT_LE(dcl.count, hud ? 8 : 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-        EXPECT_LE(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-        RecordProperty("max_opencl_diff_e" + std::to_string(engine) + "m" + std::to_string(mode) + "h" +
-                           std::to_string(hud),
-                       std::to_string(dcl.maxAbs));
+        ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
       }
 }
 
@@ -469,45 +415,37 @@ TEST(PunchBackends, OpenCLFailuresAreFailedRenders) {
             kOfxStatFailed);
 }
 
-TEST(PunchBackends, ABrokenProgramIsReportedOncePerQueueAndKeepsFailing) {
+TEST(PunchBackends, ABrokenProgramIsReportedAndKeepsFailing) {
+  ktest::expectBrokenProgramReported("Punch", "Punch");
+}
+
+// Each command queue builds its own program: a second queue reports the failed build again.
+TEST(PunchBackends, EachQueueBuildsItsOwnProgram) {
   EffectHarness broken("PunchBrokenCL");
   const khost::Image chart = khost::makeChart(32, 16);
   khost::OpenCLDevice second(true);
   ASSERT_TRUE(second.valid());
   auto render = [&](void* queue) {
-    ktest::RenderResult r;
     auto inst = broken.instance();
-    khost::Image src = chart;
-    r.output = khost::Image(chart.bounds);
+    khost::Image src = chart, out(chart.bounds);
     khost::RenderRequest req;
     req.source = &src;
-    req.output = &r.output;
+    req.output = &out;
     req.backend = khost::RenderRequest::Backend::OpenCL;
     req.openCLQueue = queue;
-    r.status = inst->render(req);
-    return r.status;
+    return inst->render(req);
   };
   khost::StderrCapture cap;
   ASSERT_TRUE(cap.start());
-  const OfxStatus first = render(nullptr);
-  const OfxStatus again = render(nullptr);
-  const OfxStatus other = render(second.queue());
+  EXPECT_EQ(render(nullptr), kOfxStatFailed);
+  EXPECT_EQ(render(nullptr), kOfxStatFailed);
+  EXPECT_EQ(render(second.queue()), kOfxStatFailed);
   const std::string err = cap.stop();
-  EXPECT_EQ(first, kOfxStatFailed);
-  EXPECT_EQ(again, kOfxStatFailed);
-  EXPECT_EQ(other, kOfxStatFailed);
-  auto count = [&](const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) ++n;
-    return n;
-  };
-  // Built (and failed) once on each queue; later renders on a queue fail at the arguments.
-  EXPECT_EQ(count("OpenCL Punch build log:\n"), 2u) << err;
-  EXPECT_EQ(count("OpenCL Punch: Unable to build program [-11]\n"), 2u) << err;
-  EXPECT_EQ(count("OpenCL Punch: Unable to set kernel arguments ["), 3u) << err;
-  EXPECT_NE(err.find("deliberately broken program"), std::string::npos);
-  // A CPU render of the same bundle still works.
-  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+  size_t builds = 0;
+  for (size_t at = err.find("OpenCL Punch build log:\n"); at != std::string::npos;
+       at = err.find("OpenCL Punch build log:\n", at + 1))
+    ++builds;
+  EXPECT_EQ(builds, 2u) << err;
 }
 
 TEST(PunchBackends, ConcurrentRendersOnOneAndTwoQueuesMatchSerialOnes) {
@@ -571,26 +509,7 @@ TEST(PunchBackends, CudaLaunchGeometry) {
 }
 
 TEST(PunchBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  khost::Bundle& b = harness().bundle();
-  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
-  EXPECT_TRUE(b.exports("OfxGetPlugin"));
-  const std::string cmd = "nm -D --defined-only '" + b.binaryPath() + "'";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> exported;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    char addr[64], type[8], name[400];
-    if (sscanf(line, "%63s %7s %399s", addr, type, name) == 3) exported.push_back(name);
-  }
-  pclose(pipe);
-  EXPECT_EQ(exported, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"}));
-#if defined(KESTRANE_HAVE_CUDA)
-  std::ifstream f(b.binaryPath(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
-  EXPECT_NE(bytes.find("KestranePunchKernelFunc"), std::string::npos);
-#endif
+  ktest::expectBundleContents(harness().bundle(), "KestranePunchKernelFunc");
 }
 
 }  // namespace
