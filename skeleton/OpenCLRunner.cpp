@@ -103,10 +103,7 @@ int OpenCLProgram::run(void* commandQueue, int width, int height, const KernelSc
   const bool haveLocal = clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE, sizeof local[0],
                                                   &local[0], nullptr) == CL_SUCCESS &&
                          local[0] > 0;
-  if (haveLocal) {
-    const size_t L = local[0];
-    global[0] = (L + global[0] - 1) - ((L + global[0] - 1) % L);
-  }
+  if (haveLocal) global[0] = roundUpToWorkGroup(global[0], local[0]);
   return clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, haveLocal ? local : nullptr, 0, nullptr,
                                 nullptr);
 }

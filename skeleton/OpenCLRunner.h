@@ -41,6 +41,12 @@ class Locker {
   pthread_mutex_t _mutex;
 };
 
+// The global width of a range over `width` work-items in groups of `local`: the
+// next multiple of the group; the work-items past the image return at once.
+inline std::size_t roundUpToWorkGroup(std::size_t width, std::size_t local) {
+  return (local + width - 1) - ((local + width - 1) % local);
+}
+
 class OpenCLProgram {
  public:
   // effectName appears in the diagnostics ("OpenCL Punch: ..."); source is the
