@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -116,77 +117,91 @@ TEST(NeutralsDescription, RecordAndKernelArgumentsPutTheHudSizeBeforeTheSwitch) 
 }
 
 TEST(NeutralsDescription, IdentityTruthTable) {
+  ktest::expectIdentityTable(
+      harness(), {
+                     {{{"toningStrength", 0}, {"hudOnOff", 0}}, true},
+                     // Mix, knee and clamp are ignored, and so is every other setting.
+                     {{{"toningStrength", 0}, {"hudOnOff", 0}, {"mix", 0.3}, {"engine", 0}, {"gamut", 4},
+                       {"dyeThickness", 1}, {"colorDirection", 1}, {"hudSize", 2}},
+                      true},
+                     {{}, false},  // the defaults: strength 0, HUD on
+                     {{{"toningStrength", 0}, {"hudOnOff", 1}}, false},
+                     {{{"toningStrength", 0.01}, {"hudOnOff", 0}}, false},
+                     {{{"toningStrength", 1}, {"hudOnOff", 0}, {"mix", 0}}, false},
+                     {{{"toningStrength", 2}, {"hudOnOff", 1}}, false},
+                 });
+}
+
+// An animated strength: identity and render both follow the value at the time asked for.
+TEST(NeutralsDescription, IdentityAndRenderReadTheStrengthAtTheRequestedTime) {
+  auto inst = harness().instance({{"hudOnOff", 0}});
+  ASSERT_EQ(inst->setKey("toningStrength", 0, 0), kOfxStatOK);
+  ASSERT_EQ(inst->setKey("toningStrength", 10, 1), kOfxStatOK);
   struct Case {
-    Settings s;
+    double time;
     bool identity;
+    float out[3];  // grey 0.5, AETHER, red
   } cases[] = {
-      {{{"toningStrength", 0}, {"hudOnOff", 0}}, true},
-      // Mix, knee and clamp are ignored, and so is every other setting.
-      {{{"toningStrength", 0}, {"hudOnOff", 0}, {"mix", 0.3}, {"engine", 0}, {"gamut", 4}, {"dyeThickness", 1},
-        {"colorDirection", 1}, {"hudSize", 2}},
-       true},
-      {{}, false},  // the defaults: strength 0, HUD on
-      {{{"toningStrength", 0}, {"hudOnOff", 1}}, false},
-      {{{"toningStrength", 0.01}, {"hudOnOff", 0}}, false},
-      {{{"toningStrength", 1}, {"hudOnOff", 0}, {"mix", 0}}, false},
-      {{{"toningStrength", 2}, {"hudOnOff", 1}}, false},
+      {0, true, {0.5f, 0.5f, 0.5f}},
+      {10, false, {0.5091668f, 0.4775349f, 0.4775349f}},
   };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("time " + std::to_string(c.time));
+    bool identity = !c.identity;
+    std::string clip;
+    double time = -1;
+    ASSERT_TRUE(khost::succeeded(inst->isIdentity(c.time, OfxRectI{0, 0, 1, 1}, &identity, &clip, &time)));
+    EXPECT_EQ(identity, c.identity);
+    if (c.identity) {
+      EXPECT_EQ(clip, kOfxImageEffectSimpleSourceClipName);
+      EXPECT_EQ(time, c.time);
+    }
+    khost::Image src = ktest::pixel(0.5f, 0.5f, 0.5f, 0.625f), out(src.bounds);
+    khost::RenderRequest req;
+    req.time = c.time;
+    req.source = &src;
+    req.output = &out;
+    ASSERT_EQ(inst->render(req), kOfxStatOK);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.pixels[i], c.out[i], kPixelTol) << "channel " << i;
+    EXPECT_EQ(out.pixels[3], 0.625f);
+  }
 }
 
 // ---- Engine values -----------------------------------------------------------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
 // Worked out from the formulas in double precision (neutrals_expected.py).
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "neutrals_cases.inc"
 };
 
 // One-pixel frames are far below the HUD width, so the HUD stays at its default (on)
-// and the frames still render at strength 0.
+// and the frames still render at strength 0. OpenCL runs the same table: settings
+// the chart comparison never reaches (an out-of-range engine, inertia 0) included.
 TEST(NeutralsEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), c.settings);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
+  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(backend == Backend::OpenCL ? "OpenCL" : "CPU");
+    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend);
   }
 }
 
 TEST(NeutralsEngine, ReferenceValuesToFourDecimals) {
-  struct Case {
-    const char* name;
-    float grey;
-    Settings s;
-    float out[3];
-  } cases[] = {
-      {"white, strength 0, AETHER", 1.0f, {{"engine", 1}}, {0.985f, 0.985f, 0.985f}},
-      {"white, strength 0, Linear", 1.0f, {{"engine", 0}}, {0.985f, 0.985f, 0.985f}},
-      {"0.5 red AETHER", 0.5f, {{"engine", 1}, {"toningStrength", 1}}, {0.5092f, 0.4775f, 0.4775f}},
-      {"0.5 red Linear", 0.5f, {{"engine", 0}, {"toningStrength", 1}}, {0.5363f, 0.4664f, 0.4664f}},
-      {"0.5 direction 0 AETHER", 0.5f, {{"engine", 1}, {"toningStrength", 1}, {"colorDirection", 0}},
+  const ktest::PixelCase cases[] = {
+      {"white, strength 0, AETHER", {1, 1, 1}, {{"engine", 1}}, {0.985f, 0.985f, 0.985f}},
+      {"white, strength 0, Linear", {1, 1, 1}, {{"engine", 0}}, {0.985f, 0.985f, 0.985f}},
+      {"0.5 red AETHER", {0.5f, 0.5f, 0.5f}, {{"engine", 1}, {"toningStrength", 1}}, {0.5092f, 0.4775f, 0.4775f}},
+      {"0.5 red Linear", {0.5f, 0.5f, 0.5f}, {{"engine", 0}, {"toningStrength", 1}}, {0.5363f, 0.4664f, 0.4664f}},
+      {"0.5 direction 0 AETHER", {0.5f, 0.5f, 0.5f}, {{"engine", 1}, {"toningStrength", 1}, {"colorDirection", 0}},
        {0.4608f, 0.4925f, 0.4925f}},
-      {"0.5 direction 6 AETHER", 0.5f, {{"engine", 1}, {"toningStrength", 1}, {"colorDirection", 6}},
+      {"0.5 direction 6 AETHER", {0.5f, 0.5f, 0.5f}, {{"engine", 1}, {"toningStrength", 1}, {"colorDirection", 6}},
        {0.4608f, 0.4925f, 0.4925f}},
-      {"0.2 red AETHER", 0.2f, {{"engine", 1}, {"toningStrength", 1}}, {0.1969f, 0.1931f, 0.1931f}},
-      {"0.2 red Linear", 0.2f, {{"engine", 0}, {"toningStrength", 1}}, {0.2046f, 0.1901f, 0.1901f}},
-      {"0.9 strength 2 AETHER", 0.9f, {{"engine", 1}, {"toningStrength", 2}}, {0.9923f, 0.8160f, 0.8160f}},
-      {"black AETHER", 0.0f, {{"engine", 1}, {"toningStrength", 1}}, {0, 0, 0}},
-      {"black Linear", 0.0f, {{"engine", 0}, {"toningStrength", 1}}, {0, 0, 0}},
+      {"0.2 red AETHER", {0.2f, 0.2f, 0.2f}, {{"engine", 1}, {"toningStrength", 1}}, {0.1969f, 0.1931f, 0.1931f}},
+      {"0.2 red Linear", {0.2f, 0.2f, 0.2f}, {{"engine", 0}, {"toningStrength", 1}}, {0.2046f, 0.1901f, 0.1901f}},
+      {"0.9 strength 2 AETHER", {0.9f, 0.9f, 0.9f}, {{"engine", 1}, {"toningStrength", 2}},
+       {0.9923f, 0.8160f, 0.8160f}},
+      {"black AETHER", {0, 0, 0}, {{"engine", 1}, {"toningStrength", 1}}, {0, 0, 0}},
+      {"black Linear", {0, 0, 0}, {{"engine", 0}, {"toningStrength", 1}}, {0, 0, 0}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ktest::RenderResult r = harness().render(ktest::pixel(c.grey, c.grey, c.grey), c.s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kQuotedTol) << "channel " << i;
-  }
+  ktest::expectPixelTable(harness(), cases, kQuotedTol);
 }
 
 // The colour-space choice only scales the toning weight: 1.2 for DWG, 1.5 for LogC4.
@@ -313,12 +328,16 @@ Hud seen(const float* p) {
   return Hud::Unsure;
 }
 
-khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU) {
+khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU, bool hud = true) {
   khost::Image src(bounds);
   src.fill(kFlat, kFlat, kFlat, 0.75f);
-  ktest::RenderResult r = harness().render(
-      src, {{"hudSize", h.scale}, {"toningStrength", h.strength}, {"colorDirection", h.direction}, {"mix", 0}},
-      backend);
+  ktest::RenderResult r = harness().render(src,
+                                           {{"hudSize", h.scale},
+                                            {"toningStrength", h.strength},
+                                            {"colorDirection", h.direction},
+                                            {"mix", 0},
+                                            {"hudOnOff", hud ? 1 : 0}},
+                                           backend);
   EXPECT_EQ(r.status, kOfxStatOK);
   return r.output;
 }
@@ -372,17 +391,15 @@ TEST(NeutralsHud, NothingAtTheThresholdWidthAndACircleJustAboveIt) {
     ASSERT_EQ(at800.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
   // 801 wide, scale 1: diameter 62.578125, centre 56.3203125 in from the right and bottom.
   const khost::Image at801 = renderFlat({0, 0, 801, 200}, {1, 0, 3});
-  int x1 = 801, x2 = -1, y1 = 200, y2 = -1;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 801; ++x)
-      if (seen(at801.at(x, y)) != Hud::Outside) {
-        x1 = std::min(x1, x); x2 = std::max(x2, x);
-        y1 = std::min(y1, y); y2 = std::max(y2, y);
-      }
-  EXPECT_EQ(x1, 714);
-  EXPECT_EQ(x2, 775);
-  EXPECT_EQ(y1, 25);
-  EXPECT_EQ(y2, 86);
+  const khost::Image off801 = renderFlat({0, 0, 801, 200}, {1, 0, 3}, Backend::CPU, false);
+  for (size_t i = 0; i < off801.pixels.size(); ++i)
+    ASSERT_EQ(off801.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
+  const ktest::Box b = ktest::changedBox(at801, off801);
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(b.x1, 714);
+  EXPECT_EQ(b.x2, 775);
+  EXPECT_EQ(b.y1, 25);
+  EXPECT_EQ(b.y2, 86);
 }
 
 TEST(NeutralsHud, RimDotAndCentreAtFullHdWidth) {
@@ -473,7 +490,7 @@ TEST(NeutralsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"toningStrength", 0.4}, {"colorDirection", 1.2}, {"inertia", 0.1}, {"dyeThickness", 0.3},
        {"mix", 1}, {"hudSize", 0.7}},
   };
-  double worstCl = 0, worstCuda = 0;
+  double worstCl = 0;
   for (int engine = 0; engine < 2; ++engine)
     for (const Settings& v : variants)
       for (int hud = 0; hud < 2; ++hud) {
@@ -482,37 +499,31 @@ TEST(NeutralsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
         s.push_back({"hudOnOff", hud});
         SCOPED_TRACE("engine " + std::to_string(engine) + " strength " + std::to_string(v[1].second) + " hud " +
                      std::to_string(hud));
-        ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-        ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-        ASSERT_EQ(cpu.status, kOfxStatOK);
-        ASSERT_EQ(cl.status, kOfxStatOK);
         const KestraneNeutralsParams p = record(s, chart.width(), chart.height());
-        const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-        const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-        const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-        EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-        EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-        worstCl = std::max(worstCl, dcl.maxAbs);
-        worstCuda = std::max(worstCuda, dcu.maxAbs);
+        // The HUD's edges are float comparisons on the same text: no outliers allowed.
+        worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, 0));
       }
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
-  std::printf("largest difference to the CPU: OpenCL %.3g, emulated CUDA %.3g\n", worstCl, worstCuda);
+  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
 }
 
-TEST(NeutralsBundle, CarriesTheKernelsUnderTheirNames) {
+TEST(NeutralsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
+  ktest::expectBrokenProgramReported("Neutrals", "Neutrals");
+}
+
+TEST(NeutralsBundle, ExportsOnlyTheEntryPointsAndCarriesTheKernels) {
   khost::Bundle& b = harness().bundle();
-  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
-  EXPECT_TRUE(b.exports("OfxGetPlugin"));
-#if defined(KESTRANE_HAVE_CUDA)
+  ktest::expectBundleContents(b, "KestraneNeutralsKernelFunc");
+  // The OpenCL program text and the runner's kernel name travel inside every bundle.
   std::FILE* f = std::fopen(b.binaryPath().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::string bytes;
   char buf[65536];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
   std::fclose(f);
-  EXPECT_NE(bytes.find("KestraneNeutralsKernelFunc"), std::string::npos);
   EXPECT_NE(bytes.find("KestraneNeutralsKernelBuffers"), std::string::npos);
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_NE(bytes.find("KestraneNeutralsKernelFunc"), std::string::npos);
 #endif
 }
 
