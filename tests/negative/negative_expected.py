@@ -1,12 +1,20 @@
-# Expected Negative pixels, worked out from the engine formulas in double precision.
+# Expected Negative pixels, worked out from the engine formulas in double precision
+# (the drift guard, a threshold test, on the float luma the engine compares).
 # Prints the rows of negative_cases.inc: python3 negative_expected.py > negative_cases.inc
 # With "hud" it prints the HUD numbers the tests quote instead.
-import math, sys
+import math, struct, sys
 
 DEFAULTS = dict(density=0.0, densityScale=0, emulsionChem=0, dmaxArch=0, baseTint=0.3, chemicalLinkage=0.15,
                 stability=1.0, neutralBias=0.2, inertia=0.4, edgeKnee=0.75, shine=0.5, shadowProt=0.2)
 
 def luma(r, g, b): return 0.2126*r + 0.7152*g + 0.0722*b
+
+def f32(v): return struct.unpack('f', struct.pack('f', v))[0]
+
+def luma_f32(r, g, b):
+    # The engine's float luma, for threshold tests that sit on a float boundary.
+    r, g, b = f32(r), f32(g), f32(b)
+    return f32(f32(f32(f32(0.2126)*r) + f32(f32(0.7152)*g)) + f32(f32(0.0722)*b))
 
 def sat(r, g, b):
     mx = max(r, g, b); mn = min(r, g, b)
@@ -42,13 +50,28 @@ def negative(R, G, B, **kw):
     fr = (1 - nm) + sat_ratio*nm
     res = [Y + (X[i] - Y)*fr for i in range(3)]
     Yp = luma(*proc)
-    dc = [proc[i]/Yp if Yp > 0.0001 else 1.0 for i in range(3)]
+    # The guard compares the float luma with the float 0.0001.
+    drift = luma_f32(*proc) > f32(0.0001)
+    dc = [proc[i]/Yp if drift else 1.0 for i in range(3)]
     nb = p['neutralBias']*(1 - s_in)
     dr = [res[i]*((1 - nb) + dc[i]*nb) for i in range(3)]
     fin = [proc[i]*(1 - p['shine']) + dr[i]*p['shine'] for i in range(3)]
     return fin, proc, Yp
 
 def clamp01(v): return min(max(v, 0.0), 1.0)
+
+def next_f32(v): return struct.unpack('f', struct.pack('I', struct.unpack('I', struct.pack('f', v))[0] + 1))[0]
+
+def guard_red(g, b):
+    """Smallest float red whose float luma with (g, b) reaches the drift guard's 0.0001."""
+    r = f32(1.8e-4)
+    while luma_f32(r, g, b) < f32(0.0001): r = next_f32(r)
+    return r
+
+GUARD_R = guard_red(8e-5, 6e-5)
+assert luma_f32(GUARD_R, 8e-5, 6e-5) == f32(0.0001)
+GUARD_R_UP = next_f32(GUARD_R)
+assert luma_f32(GUARD_R_UP, 8e-5, 6e-5) > f32(0.0001)
 
 cases = [
     ("grey 0.5 at density 0", (0.5, 0.5, 0.5), {}),
@@ -83,7 +106,12 @@ cases = [
     ("knee pivot 0.1", (0.9, 0.3, 0.2), dict(density=1, edgeKnee=0.1)),
     ("knee pivot 0.9", (0.9, 0.3, 0.2), dict(density=1, edgeKnee=0.9)),
     ("near-black drift guard", (0.05, 0.02, 0.01), dict(density=2, densityScale=1, shadowProt=0)),
+    # Luma exactly 0.0001 in float (0.2126 R + 0.7152 G + 0.0722 B): the drift stays off;
+    # one float step higher it acts.
+    ("drift guard: processed luma 0.0001 keeps it off", (GUARD_R, 8e-5, 6e-5), dict(shine=1, neutralBias=1)),
+    ("drift guard: one float step above, it acts", (GUARD_R_UP, 8e-5, 6e-5), dict(shine=1, neutralBias=1)),
     ("out of range source clamps", (1.5, 0.5, -0.2), dict(density=1)),
+    ("negative luma takes the 0.00001 floor", (0.8, -0.25, 0.05), dict(density=1)),
     ("negative grey clamps to 0", (-0.2, -0.2, -0.2), {}),
 ]
 
@@ -91,7 +119,9 @@ def row(name, rgb, kw):
     fin, _, _ = negative(*rgb, **kw)
     o = [clamp01(v) for v in fin]
     settings = ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items())
-    return '  {"%s", {%r, %r, %r}, {%s}, {%.7ff, %.7ff, %.7ff}},' % (name, *rgb, settings, *o)
+    src = ", ".join("%.9g" % v for v in rgb)
+    out = ", ".join(("%.7ef" if 0 < abs(v) < 0.001 else "%.7ff") % v for v in o)
+    return '  {"%s", {%s}, {%s}, {%s}},' % (name, src, settings, out)
 
 if len(sys.argv) > 1 and sys.argv[1] == "hud":
     # Box geometry: (W, hudSize) -> columns and rows (counted upward) of the box.

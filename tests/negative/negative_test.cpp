@@ -169,48 +169,30 @@ TEST(NegativeDescription, EachParameterReachesItsRecordField) {
 }
 
 TEST(NegativeDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"density", 0}, {"hudOnOff", 0}}, true},
-      // Other parameters take no part, though rendering would still move non-grey pixels.
-      {{{"density", 0}, {"hudOnOff", 0}, {"shine", 1}, {"neutralBias", 1}, {"edgeKnee", 0.1}, {"densityScale", 1},
-        {"emulsionChem", 1}},
-       true},
-      {{}, false},  // the defaults: density 0 with the HUD on
-      {{{"density", 0}, {"hudOnOff", 1}}, false},
-      {{{"density", 0.01}, {"hudOnOff", 0}}, false},
-      {{{"density", 2}, {"hudOnOff", 1}}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  ktest::expectIdentityTable(
+      harness(), {
+                     {{{"density", 0}, {"hudOnOff", 0}}, true},
+                     // Other parameters take no part, though rendering would still move non-grey pixels.
+                     {{{"density", 0}, {"hudOnOff", 0}, {"shine", 1}, {"neutralBias", 1}, {"edgeKnee", 0.1},
+                       {"densityScale", 1}, {"emulsionChem", 1}},
+                      true},
+                     {{}, false},  // the defaults: density 0 with the HUD on
+                     {{{"density", 0}, {"hudOnOff", 1}}, false},
+                     {{{"density", 0.01}, {"hudOnOff", 0}}, false},
+                     {{{"density", 2}, {"hudOnOff", 1}}, false},
+                 });
 }
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "negative_cases.inc"
 };
 
 // Rendered with the HUD off, so the density-0 rows are real renders of settings the
 // host would have been told to skip.
 TEST(NegativeEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    Settings s = c.settings;
-    s.push_back({"hudOnOff", 0});
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}});
 }
 
 // Density Units give w0 = (10^density - 1) / 9: 0, 1 and 11 at densities 0, 1 and 2, so
@@ -300,11 +282,6 @@ TEST(NegativeEngine, NormalWriteStaysInRangeForHostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-struct Box {
-  int x1, y1, x2, y2;  // inclusive, rows counted upward from the bottom row
-  long pixels = 0;
-};
-
 // A flat grey 0.5 at density 0 comes out as 0.5: HUD pixels are white or 0.15.
 khost::Image renderFlat(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
   khost::Image src(bounds);
@@ -314,27 +291,30 @@ khost::Image renderFlat(OfxRectI bounds, const Settings& s, Backend backend = Ba
   return r.output;
 }
 
-bool isHud(const float* p) { return std::fabs(p[0] - 0.5f) > 0.01f; }
-
-Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
-  const khost::Image out = renderFlat(bounds, s, backend);
-  const int W = bounds.x2 - bounds.x1, H = bounds.y2 - bounds.y1;
-  Box b{W, H, -1, -1};
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const float* p = out.at(bounds.x1 + x, bounds.y1 + y);
-      EXPECT_EQ(p[3], 0.75f);
-      if (!isHud(p)) {
-        EXPECT_NEAR(p[0], 0.5f, 1e-7f);
-        continue;
-      }
-      ++b.pixels;
-      b.x1 = std::min(b.x1, x);
-      b.y1 = std::min(b.y1, y);
-      b.x2 = std::max(b.x2, x);
-      b.y2 = std::max(b.y2, y);
+// The HUD's box on a flat grey (rows counted upward from the output's bottom row) and
+// how many of its pixels the HUD changed. Outside it the frame keeps the grey, and
+// every pixel keeps the source alpha.
+struct HudBox {
+  ktest::Box box;
+  long changed = 0;
+};
+HudBox hudBox(OfxRectI bounds, Settings s, Backend backend = Backend::CPU) {
+  s.push_back({"hudOnOff", 1});
+  const khost::Image on = renderFlat(bounds, s, backend);
+  s.back().second = 0;
+  const khost::Image off = renderFlat(bounds, s, backend);
+  for (size_t i = 0; i < off.pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(off.pixels[i + c], 0.5f, 1e-7f);
+    EXPECT_EQ(on.pixels[i + 3], 0.75f);
+  }
+  HudBox h{ktest::changedBox(on, off)};
+  for (int y = h.box.y1; y <= h.box.y2; ++y)
+    for (int x = h.box.x1; x <= h.box.x2; ++x) {
+      const float* a = on.at(bounds.x1 + x, bounds.y1 + y);
+      const float* b = off.at(bounds.x1 + x, bounds.y1 + y);
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++h.changed;
     }
-  return b;
+  return h;
 }
 
 TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
@@ -363,17 +343,17 @@ TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
     const int W = c.bounds.x2 - c.bounds.x1;
     SCOPED_TRACE("width " + std::to_string(W) + " scale " + std::to_string(c.scale) +
                  (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
-    const Box b = hudBox(c.bounds, {{"hudSize", c.scale}}, c.backend);
+    const HudBox h = hudBox(c.bounds, {{"hudSize", c.scale}}, c.backend);
     if (c.x2 < 0) {
-      EXPECT_EQ(b.pixels, 0);
+      EXPECT_TRUE(h.box.empty());
       continue;
     }
-    EXPECT_EQ(b.x1, c.x1);
-    EXPECT_EQ(b.x2, c.x2);
-    EXPECT_EQ(b.y1, c.y1);
-    EXPECT_EQ(b.y2, c.y2);
+    EXPECT_EQ(h.box.x1, c.x1);
+    EXPECT_EQ(h.box.x2, c.x2);
+    EXPECT_EQ(h.box.y1, c.y1);
+    EXPECT_EQ(h.box.y2, c.y2);
     // Both ends included and the box filled.
-    EXPECT_EQ(b.pixels, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
+    EXPECT_EQ(h.changed, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
   }
 }
 
@@ -455,50 +435,31 @@ TEST(NegativeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"density", 0.6}, {"emulsionChem", 1}, {"dmaxArch", 1}, {"inertia", 1.5}, {"edgeKnee", 0.9}, {"shine", 0},
        {"shadowProt", 1}, {"hudSize", 2}},
   };
-  double worstCl = 0, worstCuda = 0;
+  double worstCl = 0;
   int variant = 0;
   for (const Settings& v : variants) {
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = v;
       s.push_back({"hudOnOff", hud});
       SCOPED_TRACE("variant " + std::to_string(variant) + " hud " + std::to_string(hud));
-      ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneNegativeParams p = record(s, chart.width(), chart.height());
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-      worstCl = std::max(worstCl, dcl.maxAbs);
-      worstCuda = std::max(worstCuda, dcu.maxAbs);
+      // No outliers allowed, on the HUD's curve either.
+      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
     }
     ++variant;
   }
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
-  std::printf("largest difference to the CPU: OpenCL %.3g, emulated CUDA %.3g\n", worstCl, worstCuda);
+  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
 }
 
 TEST(NegativeBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
-  EffectHarness broken("NegativeBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const ktest::RenderResult r = broken.render(chart, {}, Backend::OpenCL);
-  const std::string err = cap.stop();
-  EXPECT_EQ(r.status, kOfxStatFailed);
-  EXPECT_NE(err.find("OpenCL Negative build log:\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL Negative: Unable to build program [-11]\n"), std::string::npos) << err;
-  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+  ktest::expectBrokenProgramReported("Negative", "Negative");
 }
 
 TEST(NegativeBundle, CarriesTheKernelsUnderTheirNames) {
   khost::Bundle& b = harness().bundle();
-  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
-  EXPECT_TRUE(b.exports("OfxGetPlugin"));
+  ktest::expectBundleContents(b, "KestraneNegativeKernelFunc");
+  // The OpenCL program text names its kernel too.
   std::FILE* f = std::fopen(b.binaryPath().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::string bytes;
@@ -506,9 +467,6 @@ TEST(NegativeBundle, CarriesTheKernelsUnderTheirNames) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
   std::fclose(f);
   EXPECT_NE(bytes.find("KestraneNegativeKernelBuffers"), std::string::npos);
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_NE(bytes.find("KestraneNegativeKernelFunc"), std::string::npos);
-#endif
 }
 
 }  // namespace
