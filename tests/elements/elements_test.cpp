@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -167,51 +166,47 @@ TEST(ElementsDescription, RecordAndKernelArgumentsFollowTheTable) {
 }
 
 TEST(ElementsDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"mix", 0}, {"showHUD", 0}}, true},
-      // No other parameter takes part.
-      {{{"mix", 0}, {"showHUD", 0}, {"temperature", 1}, {"exposureEV", 2}, {"contrast", 2}, {"engine", 0}}, true},
-      {{{"mix", 0}, {"showHUD", 1}}, false},
-      {{{"mix", 0.001}, {"showHUD", 0}}, false},
-      {{{"mix", 1}, {"showHUD", 0}}, false},
-      {{}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  ktest::expectIdentityTable(
+      harness(),
+      {
+          {{{"mix", 0}, {"showHUD", 0}}, true},
+          // No other parameter takes part.
+          {{{"mix", 0}, {"showHUD", 0}, {"temperature", 1}, {"exposureEV", 2}, {"contrast", 2}, {"engine", 0}}, true},
+          {{{"mix", 0}, {"showHUD", 1}}, false},
+          {{{"mix", 0.001}, {"showHUD", 0}}, false},
+          {{{"mix", 1}, {"showHUD", 0}}, false},
+          {{}, false},
+      });
 }
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "elements_cases.inc"
 };
 
 // The mixed result before the output write: what the HUD panels show, dimmed.
-const PixelCase kRawCases[] = {
+const ktest::PixelCase kRawCases[] = {
 #include "elements_raw_cases.inc"
 };
 
-TEST(ElementsEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
+TEST(ElementsEngine, PixelTableThroughTheBundle) { ktest::expectPixelTable(harness(), kPixelCases, kPixelTol); }
+
+// The same values from the GPU kernels, among them the density-link pixels far
+// above 1.1, whose guard rests on each platform's exp overflowing to inf.
+TEST(ElementsEngine, PixelTableOnTheGpuKernels) {
+  ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, Backend::OpenCL);
+  for (const ktest::PixelCase& c : kPixelCases) {
     SCOPED_TRACE(c.name);
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), c.settings);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
+    const KestraneElementsParams p = record(c.settings, 1, 1);
+    const khost::Image out = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.pixels[i], c.out[i], kPixelTol) << "CUDA channel " << i;
+    EXPECT_EQ(out.pixels[3], 0.625f);
   }
 }
 
 TEST(ElementsEngine, MixedResultBeforeTheWrite) {
-  for (const PixelCase& c : kRawCases) {
+  for (const ktest::PixelCase& c : kRawCases) {
     SCOPED_TRACE(c.name);
     const ElementsGrade g = grade(c.settings, c.in[0], c.in[1], c.in[2]);
     const float got[3] = {g.R, g.G, g.B};
@@ -443,13 +438,87 @@ const HudCase kHudCases[] = {
      {0.5f, 0.5f, 0.5f}},
 };
 
-TEST(ElementsHud, PanelColours) {
-  for (const HudCase& c : kHudCases) {
+void expectHudTable(const HudCase* cases, std::size_t count, int width, int height) {
+  for (std::size_t n = 0; n < count; ++n) {
+    const HudCase& c = cases[n];
     SCOPED_TRACE(c.name);
-    const KestraneElementsParams p = record(c.settings, 1920, 1080);
+    const KestraneElementsParams p = record(c.settings, width, height);
     const std::vector<float> o = enginePixel(p, c.x, c.y, c.source, 0.6f);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(o[i], c.rgb[i], 1e-5f) << "channel " << i;
     EXPECT_EQ(o[3], 0.6f);
+  }
+}
+
+TEST(ElementsHud, PanelColours) { expectHudTable(kHudCases, std::size(kHudCases), 1920, 1080); }
+
+// An odd square side: at 1000 x 200 the side is 83, so the centre sits at the integer
+// half (column 784, p_Y 138 = row 61) while the dot travels 0.85 of the half side
+// taken as a float, 41.5 (35.275 px at full tint), not 41 (34.85 px). The dot radius
+// is 4 * 1000/1920 = 2.083 px, so columns 37 and 33 px from the centre tell them apart.
+const HudCase kOddSideHudCases[] = {
+    {"frame, left edge", {}, 0.5f, 743, 61, {0.4f, 0.4f, 0.4f}},
+    {"frame, 40 px left of the centre", {}, 0.5f, 744, 61, {0.4f, 0.4f, 0.4f}},
+    {"inside, 39 px left of the centre", {}, 0.5f, 745, 61, {kDim1, kDim1, kDim1}},
+    {"inside, 39 px right of the centre", {}, 0.5f, 823, 61, {kDim1, kDim1, kDim1}},
+    {"frame, 40 px right of the centre", {}, 0.5f, 824, 61, {0.4f, 0.4f, 0.4f}},
+    {"dot at the centre", {}, 0.5f, 784, 61, {1, 1, 1}},
+    {"tint 1: dot reaches 37 px right", {{"tint", 1}}, 0.5f, 821, 61, {1, 1, 1}},
+    {"tint 1: 33 px right is off the dot", {{"tint", 1}}, 0.5f, 817, 61,
+     {0.151364565f, 0.141874978f, 0.151364565f}},
+    {"temperature 1: dot reaches 37 px up", {{"temperature", 1}}, 0.5f, 784, 98, {1, 1, 1}},
+    {"temperature 1: 33 px up is off the dot", {{"temperature", 1}}, 0.5f, 784, 94,
+     {0.5153245f * 0.3f, 0.4836925f * 0.3f, 0.4415166f * 0.3f}},
+};
+
+TEST(ElementsHud, OddSquareSideMovesTheDotByTheFloatHalf) {
+  expectHudTable(kOddSideHudCases, std::size(kOddSideHudCases), 1000, 200);
+}
+
+// Master mix 0 with the HUD on renders: outside the panels the source comes out
+// clamped to [0, 1], and the crosshair dims the unclamped source.
+TEST(ElementsHud, MixZeroShowsTheSourceAroundAndUnderThePanels) {
+  const int W = 801, H = 100;
+  khost::Image src = khost::makeChart(W, H);
+  // Out-of-range values under the crosshair too.
+  for (int y = 0; y < H; ++y)
+    for (int x = 560; x < W; x += 3) {
+      float* px = src.at(x, y);
+      px[0] = 1.75f + 0.01f * static_cast<float>(y);
+      px[1] = -0.3f;
+    }
+  const Settings s{{"mix", 0}, {"temperature", 1}, {"exposureEV", 2}, {"contrast", 2}, {"spectralVolume", 2}};
+  // At 801 wide: side 66, margin 16, gap 8, bar 16, box 91; crosshair centre column
+  // 629, p_Y 51 (row 48), frame beyond 31 px from the centre; at temperature 1 the
+  // dot (radius 1.67 px) sits 0.85 * 33 = 28.05 px above the centre.
+  const std::vector<Rect> panels{{596, 662, 15, 81}, {670, 686, 15, 81}, {694, 785, 15, 81}};
+  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
+    const ktest::RenderResult r = harness().render(src, s, backend);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    long wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float* in = src.at(x, y);
+        const float* out = r.output.at(x, y);
+        ASSERT_EQ(out[3], in[3]);
+        bool inPanel = false;
+        for (const Rect& p : panels) inPanel = inPanel || p.contains(x, y);
+        const int dx = x - 629, dy = (H - 1 - y) - 51;
+        const bool crosshairInside = panels[0].contains(x, y) && std::abs(dx) <= 31 && std::abs(dy) <= 31 &&
+                                     dx * dx + (dy + 28) * (dy + 28) > 9;
+        for (int c = 0; c < 3; ++c) {
+          float want;
+          if (!inPanel)
+            want = std::fmin(std::fmax(in[c], 0.0f), 1.0f);
+          else if (crosshairInside)
+            want = in[c] * 0.3f;
+          else
+            continue;
+          if (out[c] != want && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << out[c] << ", want " << want;
+        }
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
@@ -482,74 +551,53 @@ TEST(ElementsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"contrastPivot", 0}, {"densityLink", 1}, {"lumaIndep", 0}, {"spectralVolume", 0.7}, {"compPivot", 0.3}},
       {{"engine", 0}, {"gamut", 3}, {"tint", 1}, {"contrast", 2}, {"densityLink", 1}, {"lumaIndep", 0.3}},
   };
-  // The curve box (panel 3) at this width; only its curve edges may flip.
+  // The curve box (panel 3) at this width: its curve edges are threshold tests on
+  // computed heights, so a last-bit difference may flip a pixel there and only there.
   const float b_sc = static_cast<float>(W) / 1920.0f;
   const int cv_w = static_cast<int>(220.0f * b_sc), m_g = static_cast<int>(40.0f * b_sc);
   const int bh = static_cast<int>(160.0f * b_sc);
   const Rect curveBox{W - cv_w - m_g, W - m_g, m_g - 1, m_g + bh - 1};
-  double worstCl = 0, worstCuda = 0;
-  long mostOutliers = 0;
+  double worstCl = 0;
   for (std::size_t i = 0; i < std::size(sets); ++i)
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = sets[i];
       s.push_back({"showHUD", hud});
       SCOPED_TRACE("settings " + std::to_string(i) + " hud " + std::to_string(hud));
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneElementsParams p = record(s, W, H);
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-      // Pixels apart by more than the tolerance: at most a few, and only on curve edges.
-      for (const khost::Image* other : {&cl.output, &cuda}) {
-        const bool isCl = other == &cl.output;
-        long outliers = 0;
-        double worst = 0;
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            for (int c = 0; c < 4; ++c) {
-              const float a = cpu.output.at(x, y)[c], b = other->at(x, y)[c];
-              const double d = (std::isnan(a) || std::isnan(b)) ? INFINITY : std::fabs(double(a) - double(b));
-              if (d <= kParityTol) {
-                worst = std::fmax(worst, d);
-                continue;
-              }
-              ++outliers;
-              EXPECT_TRUE(hud && curveBox.contains(x, y))
-                  << (isCl ? "OpenCL" : "CUDA") << " differs by " << d << " at " << x << "," << y << " c" << c;
+      const double cl = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
+      worstCl = std::fmax(worstCl, cl);
+      // Agreement alone would let all three write the same NaN.
+      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+      long nans = 0;
+      for (float v : cpu.output.pixels) nans += std::isnan(v) ? 1 : 0;
+      EXPECT_EQ(nans, 0);
+      if (!(cl > kParityTol)) continue;
+      // Some OpenCL pixels are apart: they must all lie on the curve box.
+      const ktest::RenderResult gpu = harness().render(chart, s, Backend::OpenCL);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          for (int c = 0; c < 4; ++c) {
+            const float a = cpu.output.at(x, y)[c], b = gpu.output.at(x, y)[c];
+            const double d = (std::isnan(a) || std::isnan(b)) ? INFINITY : std::fabs(double(a) - double(b));
+            if (d > kParityTol) {
+              EXPECT_TRUE(hud && curveBox.contains(x, y)) << "OpenCL differs by " << d << " at " << x << "," << y
+                                                          << " c" << c;
             }
-        EXPECT_LE(outliers, hud ? 12 : 0) << (isCl ? "OpenCL" : "CUDA");
-        mostOutliers = std::max(mostOutliers, outliers);
-        (isCl ? worstCl : worstCuda) = std::fmax(isCl ? worstCl : worstCuda, worst);
-      }
+          }
     }
-  std::printf("[ parity ] largest difference within tolerance: OpenCL %.3g, emulated CUDA %.3g; "
-              "most curve-edge outliers in one render: %ld\n",
-              worstCl, worstCuda, mostOutliers);
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
 }
 
-TEST(ElementsBackends, OpenCLDiagnosticsCarryTheEffectName) {
-  EffectHarness broken("ElementsBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const OfxStatus st = broken.render(chart, {}, Backend::OpenCL).status;
-  const std::string err = cap.stop();
-  EXPECT_EQ(st, kOfxStatFailed);
-  EXPECT_NE(err.find("OpenCL Elements build log:\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL Elements: Unable to build program [-11]\n"), std::string::npos) << err;
+TEST(ElementsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
+  ktest::expectBrokenProgramReported("Elements", "Elements");
 }
 
-TEST(ElementsBundle, CarriesBothKernels) {
+TEST(ElementsBundle, ExportsOnlyTheEntryPointsAndCarriesBothKernels) {
+  ktest::expectBundleContents(harness().bundle(), "KestraneElementsKernelFunc");
+  // The OpenCL program text travels in the bundle with its kernel.
   std::ifstream f(harness().bundle().binaryPath(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  // The OpenCL program text with its kernel, and the CUDA kernel when built with CUDA.
   EXPECT_NE(bytes.find("KestraneElementsKernelBuffers"), std::string::npos);
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_NE(bytes.find("KestraneElementsKernelFunc"), std::string::npos);
-#endif
 }
 
 }  // namespace
