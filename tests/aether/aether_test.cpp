@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,44 +160,27 @@ TEST(AetherDescription, EveryParameterReachesItsField) {
 }
 
 TEST(AetherDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"mix", 0}, {"vizHUD", 0}}, true},
-      // Nothing else takes part, not even settings that would change pixels.
-      {{{"mix", 0}, {"vizHUD", 0}, {"cyan", 2}, {"gamut", 4}, {"resp", 1}, {"lumaLock", 0}}, true},
-      {{{"mix", 0}, {"vizHUD", 1}}, false},
-      {{{"mix", 0.01}, {"vizHUD", 0}}, false},
-      {{{"mix", 1}, {"vizHUD", 1}}, false},
-      {{}, false},  // the defaults: mix 1, HUD on
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  ktest::expectIdentityTable(harness(), {
+                                            {{{"mix", 0}, {"vizHUD", 0}}, true},
+                                            // Nothing else takes part, not even settings that would change pixels.
+                                            {{{"mix", 0}, {"vizHUD", 0}, {"cyan", 2}, {"gamut", 4}, {"resp", 1},
+                                              {"lumaLock", 0}},
+                                             true},
+                                            {{{"mix", 0}, {"vizHUD", 1}}, false},
+                                            {{{"mix", 0.01}, {"vizHUD", 0}}, false},
+                                            {{{"mix", 1}, {"vizHUD", 1}}, false},
+                                            {{}, false},  // the defaults: mix 1, HUD on
+                                        });
 }
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "aether_cases.inc"
 };
 
 TEST(AetherEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    Settings s = c.settings;
-    s.push_back({"vizHUD", 0});
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {{"vizHUD", 0}});
 }
 
 TEST(AetherEngine, SoftClipPieces) {
@@ -302,13 +283,9 @@ TEST(AetherEngine, StaysFiniteAndFlooredForHostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-struct Box {
-  int x1, y1, x2, y2;  // inclusive, rows counted upward from the bottom row
-  long count = 0;
-};
-
-// Pixels where the HUD-on render of a flat grey frame differs from the HUD-off one.
-Box hudBox(int width, int height, const Settings& extra = {}) {
+// Pixels where the HUD-on render of a flat grey frame differs from the HUD-off one,
+// rows counted upward from the bottom row; every HUD-on pixel keeps the source alpha.
+ktest::Box hudBox(int width, int height, const Settings& extra = {}) {
   khost::Image src(OfxRectI{0, 0, width, height});
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   Settings on = extra, off = extra;
@@ -318,27 +295,15 @@ Box hudBox(int width, int height, const Settings& extra = {}) {
   const ktest::RenderResult b = harness().render(src, off);
   EXPECT_EQ(a.status, kOfxStatOK);
   EXPECT_EQ(b.status, kOfxStatOK);
-  Box box{width, height, -1, -1};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float* p = a.output.at(x, y);
-      const float* q = b.output.at(x, y);
-      EXPECT_EQ(p[3], 0.75f);
-      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-        ++box.count;
-        box.x1 = std::min(box.x1, x);
-        box.y1 = std::min(box.y1, y);
-        box.x2 = std::max(box.x2, x);
-        box.y2 = std::max(box.y2, y);
-      }
-    }
-  return box;
+  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
+  return ktest::changedBox(a.output, b.output);
 }
 
 TEST(AetherHud, GeometryAtTheThresholdWidths) {
-  EXPECT_EQ(hudBox(400, 300).count, 0);
+  EXPECT_TRUE(hudBox(400, 300).empty());
   // 401 wide: radius 15.66, centre 28.2 from the right and bottom edges.
-  Box b = hudBox(401, 300);
+  ktest::Box b = hudBox(401, 300);
+  ASSERT_FALSE(b.empty());
   EXPECT_EQ(b.x1, 357);
   EXPECT_EQ(b.x2, 388);
   EXPECT_EQ(b.y1, 12);
@@ -392,6 +357,19 @@ TEST(AetherHud, ColoursOfRingsVectorsDotAndWheel) {
       {"size 3: ring above the centre", 1635, 509, {{"hudSize", 3}}, Ring},
       {"size 3: dot at the new centre", 1635, 284, {{"hudSize", 3}}, Dot},
       {"size 3: old centre is inside the wheel", 1785, 134, {{"hudSize", 3}}, Dim},
+      // Each vector's length follows its own density: a swapped value shows here.
+      {"magenta 2 reaches further", 1828, 159, {{"mag", 2}}, Magenta},
+      {"magenta 1 ends at half radius", 1828, 159, {}, Dim},
+      {"yellow 2 does not lengthen magenta", 1828, 159, {{"yel", 2}}, Dim},
+      {"yellow 2 reaches further", 1741, 159, {{"yel", 2}}, Yellow},
+      {"magenta 2 does not lengthen yellow", 1741, 159, {{"mag", 2}}, Dim},
+      // Line widths grow with the HUD size: half ring 2.4, vectors 4.5 either side, dot 10.5.
+      {"size 3: half ring 1.5 off its radius", 1749, 284, {{"hudSize", 3}}, Half},
+      {"size 3: 2.5 off the half ring", 1750, 284, {{"hudSize", 3}}, Dim},
+      {"size 3: cyan vector 4 beside its axis", 1639, 224, {{"hudSize", 3}}, Cyan},
+      {"size 3: 5 beside the cyan axis", 1640, 224, {{"hudSize", 3}}, Dim},
+      {"size 3: dot 9.4 from its centre", 1635, 293, {{"hudSize", 3}}, Dot},
+      {"size 3: 11.4 from the dot's centre", 1635, 295, {{"hudSize", 3}}, Dim},
   };
   for (const Probe& pr : probes) {
     SCOPED_TRACE(pr.name);
@@ -459,56 +437,26 @@ TEST(AetherBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 3}, {"lumaLock", 0}, {"mix", 0.6}, {"dyeVol", 1.6}, {"ceilWeight", 0.7}, {"mag", 0.6}},
       {{"gamut", 1}, {"resp", 1}, {"cyan", 2}, {"yTilt", -0.5}, {"volComp", 1}, {"axisGuard", 1}, {"hudSize", 0.5}},
   };
-  double worstCl = 0, worstCuda = 0;
+  double worstCl = 0;
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = cases[i];
       s.push_back({"vizHUD", hud});
       SCOPED_TRACE("case " + std::to_string(i) + " hud " + std::to_string(hud));
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneAetherParams p = record(s, chart.width(), chart.height());
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-      worstCl = std::max(worstCl, dcl.maxAbs);
-      worstCuda = std::max(worstCuda, dcu.maxAbs);
+      // The HUD geometry stays in floats with no truncation: not even its edges may differ.
+      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
     }
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
-  std::printf("largest difference to the CPU: OpenCL %.3g, emulated CUDA %.3g\n", worstCl, worstCuda);
+  std::printf("largest OpenCL difference to the CPU: %.3g\n", worstCl);
 }
 
 TEST(AetherBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
-  EffectHarness broken("AetherBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const OfxStatus first = broken.render(chart, {}, Backend::OpenCL).status;
-  const OfxStatus again = broken.render(chart, {}, Backend::OpenCL).status;
-  const std::string err = cap.stop();
-  EXPECT_EQ(first, kOfxStatFailed);
-  EXPECT_EQ(again, kOfxStatFailed);
-  EXPECT_NE(err.find("OpenCL Aether build log:\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL Aether: Unable to build program [-11]\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL Aether: Unable to set kernel arguments ["), std::string::npos) << err;
-  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+  ktest::expectBrokenProgramReported("Aether", "Aether");
 }
 
 TEST(AetherBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  khost::Bundle& b = harness().bundle();
-  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
-  EXPECT_TRUE(b.exports("OfxGetPlugin"));
-#if defined(KESTRANE_HAVE_CUDA)
-  std::ifstream f(b.binaryPath(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
-  EXPECT_NE(bytes.find("KestraneAetherKernelFunc"), std::string::npos);
-#endif
+  ktest::expectBundleContents(harness().bundle(), "KestraneAetherKernelFunc");
 }
 
 }  // namespace
