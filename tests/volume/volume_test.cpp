@@ -1,5 +1,5 @@
 // Volume end to end through the stand-in host: description, record, identity,
-// engine values, HUD geometry and colours, and the three back-ends.
+// engine values, HUD geometry and colours, render rules and the three back-ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fixture.h"
@@ -96,6 +95,15 @@ TEST(VolumeDescription, IdentityAndPageMatchTheTable) {
        "Volumetric Saturation Engine v13.0 — radial chroma, volumetric expansion & AETHER subtractive with "
        "Trinity weights, PHI-anchored density, and HUD overlay."},
       page);
+  // Built with a CUDA compiler, the bundle declares CUDA render and stream support.
+  const khost::PropertySet& e = harness().effect().effectProps();
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#else
+  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
+               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
+#endif
 }
 
 TEST(VolumeDescription, RecordAndKernelArgumentOrder) {
@@ -139,82 +147,66 @@ TEST(VolumeDescription, RecordAndKernelArgumentOrder) {
 }
 
 TEST(VolumeDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"hudOnOff", 0}}, true},
-      // Mix, knee, engine, gates and colour space are not consulted.
-      {{{"hudOnOff", 0}, {"mix", 0}, {"edgeKnee", 0.1}, {"engine", 0}, {"gamut", 4}, {"shadowGate", 0.9}}, true},
-      {{}, false},  // the HUD is on by default
-      {{{"hudOnOff", 1}, {"mix", 0}}, false},
-      {{{"hudOnOff", 0}, {"chromGain", 0.01}}, false},
-      {{{"hudOnOff", 0}, {"hiVol", -0.5}}, false},
-      {{{"hudOnOff", 0}, {"hiVol", 1e-9}}, false},
-      {{{"hudOnOff", 0}, {"loDens", 0.1}}, false},
-      {{{"hudOnOff", 0}, {"chromGain", 1}, {"mix", 0}}, false},
-  };
-  for (const Case& c : cases) {
-    std::string name;
-    for (const auto& [k, v] : c.s) name += k + "=" + std::to_string(v) + " ";
-    EXPECT_EQ(harness().isIdentity(c.s), c.identity) << name;
-  }
+  ktest::expectIdentityTable(
+      harness(), {
+                     {{{"hudOnOff", 0}}, true},
+                     // Mix, knee, engine, gates and colour space are not consulted.
+                     {{{"hudOnOff", 0}, {"mix", 0}, {"edgeKnee", 0.1}, {"engine", 0}, {"gamut", 4}, {"shadowGate", 0.9}},
+                      true},
+                     {{}, false},  // the HUD is on by default
+                     {{{"hudOnOff", 1}, {"mix", 0}}, false},
+                     {{{"hudOnOff", 0}, {"chromGain", 0.01}}, false},
+                     {{{"hudOnOff", 0}, {"hiVol", -0.5}}, false},
+                     {{{"hudOnOff", 0}, {"hiVol", 1e-9}}, false},
+                     {{{"hudOnOff", 0}, {"loDens", 0.1}}, false},
+                     {{{"hudOnOff", 0}, {"chromGain", 1}, {"mix", 0}}, false},
+                 });
 }
 
 // The identity answer skips pixels that a render at the same settings would change:
 // the saturation knee inside the mask, the density's 1/(1 + 1e-6), the 3% knee and the clamp.
+const ktest::PixelCase kSkippedByIdentity[] = {
+    {"knee inside the mask", {1, 0, 0}, {}, {0.9518495f, 0.0148734f, 0.0148734f}},
+    {"the density's 1e-6", {0.5f, 0.5f, 0.5f}, {}, {0.4999995f, 0.4999995f, 0.4999995f}},
+    {"the 3% knee", {0.99f, 0.985f, 0.98f}, {}, {0.9819996f, 0.9799996f, 0.9774995f}},
+    {"the knee, then the clamp", {-0.25f, 0.5f, 0.5f}, {}, {0.0f, 0.4431381f, 0.4431381f}},
+};
+
 TEST(VolumeDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings s{{"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(s));
-  struct Case {
-    float in[3], out[3];
-  } cases[] = {
-      {{1, 0, 0}, {0.9518495f, 0.0148734f, 0.0148734f}},        // knee inside the mask
-      {{0.5f, 0.5f, 0.5f}, {0.4999995f, 0.4999995f, 0.4999995f}},  // the 1e-6
-      {{0.99f, 0.985f, 0.98f}, {0.9819996f, 0.9799996f, 0.9774995f}},  // the 3% knee
-      {{-0.25f, 0.5f, 0.5f}, {0.0f, 0.4431381f, 0.4431381f}},     // the knee, then the clamp
-  };
-  for (const Case& c : cases) {
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2]), s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.output.pixels[i], c.out[i], 3e-7f) << c.in[0] << " channel " << i;
-    EXPECT_NE(std::vector<float>(r.output.pixels.begin(), r.output.pixels.begin() + 3),
-              std::vector<float>(c.in, c.in + 3));
+  const Settings hudOff{{"hudOnOff", 0}};
+  ASSERT_TRUE(harness().isIdentity(hudOff));
+  const double tol = 3e-7;
+  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, hudOff);
+  // Every expected pixel lies farther than the tolerance from its source, so each
+  // render that passes above has changed the pixel.
+  for (const ktest::PixelCase& c : kSkippedByIdentity) {
+    double moved = 0;
+    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
+    EXPECT_GT(moved, tol) << c.name;
   }
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "volume_cases.inc"
 };
 
 TEST(VolumeEngine, PixelTableOnEveryBackend) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
+  const Settings hudOff{{"hudOnOff", 0}};
+  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
+    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
+  }
+  // The host has no CUDA device: the kernel runs through the launch emulation.
+  for (const ktest::PixelCase& c : kPixelCases) {
+    SCOPED_TRACE(std::string("CUDA ") + c.name);
     Settings s = c.settings;
-    s.push_back({"hudOnOff", 0});
-    const khost::Image src = ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f);
-    const ktest::RenderResult cpu = harness().render(src, s, Backend::CPU);
-    const ktest::RenderResult cl = harness().render(src, s, Backend::OpenCL);
-    ASSERT_EQ(cpu.status, kOfxStatOK);
-    ASSERT_EQ(cl.status, kOfxStatOK);
+    s.insert(s.end(), hudOff.begin(), hudOff.end());
     const KestraneVolumeParams p = record(s);
-    const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
-    const khost::Image* outs[] = {&cpu.output, &cl.output, &cuda};
-    const char* names[] = {"CPU", "OpenCL", "CUDA"};
-    for (int b = 0; b < 3; ++b) {
-      for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(outs[b]->pixels[i], c.out[i], kPixelTol) << names[b] << " channel " << i;
-      EXPECT_EQ(outs[b]->pixels[3], 0.625f) << names[b];
-    }
+    const khost::Image cuda = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cuda.pixels[i], c.out[i], kPixelTol) << "channel " << i;
+    EXPECT_EQ(cuda.pixels[3], 0.625f);
   }
 }
 
@@ -366,13 +358,25 @@ TEST(VolumeHud, GeometryAtTheThresholdWidthsAndSizes) {
       // 1920, size 1.5: 225 high, boxes 330, gaps 37; the margin stays 60.
       {1920, 1080, 1.5f, 1530, 1163, 901, 330, 225, 795},
   };
-  for (const HudLayout& L : layouts) {
+  // Bounding boxes against a HUD-off render (rows upward): columns from cx_pos + 1
+  // (cx_pos itself lies on the circle's rim, which is outside) to W - mg, rows from
+  // mg - 1 to mg - 1 + bh.
+  const ktest::Box boxes[] = {{513, 24, 776, 86}, {1221, 59, 1860, 209}, {902, 59, 1860, 284}};
+  for (size_t n = 0; n < std::size(layouts); ++n) {
+    const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
     khost::Image src(OfxRectI{0, 0, L.W, L.H});
     src.fill(0.5f, 0.5f, 0.5f, 0.75f);
+    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
+    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
       const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
       ASSERT_EQ(r.status, kOfxStatOK);
+      const ktest::Box box = ktest::changedBox(r.output, off.output);
+      EXPECT_EQ(box.x1, boxes[n].x1);
+      EXPECT_EQ(box.y1, boxes[n].y1);
+      EXPECT_EQ(box.x2, boxes[n].x2);
+      EXPECT_EQ(box.y2, boxes[n].y2);
       const std::vector<char> m = changedPixels(r.output, L.W, L.H);
       long wrong = 0, count = 0;
       int firstX = -1, firstY = -1;
@@ -567,6 +571,14 @@ TEST(VolumeHud, MixZeroRendersTheClampedSourceWithTheHud) {
 
 // ---- Back-ends ----------------------------------------------------------------------
 
+// Rows [y1, y2) of an image (counted upward from its origin) as an image of their own.
+khost::Image rowsOf(const khost::Image& img, int y1, int y2) {
+  khost::Image out(OfxRectI{img.bounds.x1, img.bounds.y1 + y1, img.bounds.x2, img.bounds.y1 + y2});
+  for (int y = out.bounds.y1; y < out.bounds.y2; ++y)
+    std::copy(img.at(img.bounds.x1, y), img.at(img.bounds.x1, y) + 4 * img.width(), out.at(out.bounds.x1, y));
+  return out;
+}
+
 TEST(VolumeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   const int W = 1280, H = 720;
   const khost::Image chart = khost::makeChart(W, H);
@@ -583,77 +595,96 @@ TEST(VolumeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"hueWidth", 0}, {"hueTarget", 5}, {"hueSoft", 1}},
   };
   // HUD band at 1280 x 720, size up to 1.5: rows 39 to 39 + 150.
-  auto inHud = [&](int y) { return y >= 39 && y <= 39 + 150; };
+  const int bandLo = 39, bandHi = 39 + 150;
   double worst = 0;
   for (size_t v = 0; v < std::size(variants); ++v)
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = variants[v];
       s.push_back({"hudOnOff", hud});
       SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneVolumeParams p = record(s);
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-      for (const khost::Image* other : {&cl.output, &cuda}) {
-        // Outliers beyond the tolerance may only be HUD line edges, where a last-bit
-        // difference flips a threshold test; a handful at most.
-        long outliers = 0, outsideHud = 0;
-        double maxAbs = 0;
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            for (int c = 0; c < 4; ++c) {
-              const double d = std::fabs(double(cpu.output.at(x, y)[c]) - double(other->at(x, y)[c]));
-              ASSERT_FALSE(std::isnan(d)) << x << "," << y;
-              if (d > kParityTol) {
-                ++outliers;
-                if (!(hud && inHud(y))) ++outsideHud;
-              } else {
-                maxAbs = std::max(maxAbs, d);
-              }
-            }
-        EXPECT_EQ(outsideHud, 0);
-        EXPECT_LE(outliers, hud ? 12 : 0);
-        worst = std::max(worst, maxAbs);
+      // HUD line edges are threshold tests on computed curve heights: a last-bit
+      // difference may flip a pixel between line and background there, a handful at most.
+      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
+      if (!hud) worst = std::max(worst, d);
+      // Two NaNs compare as equal above: the CPU output must hold none, and with the
+      // HUD on the OpenCL outliers must all lie in the panels' rows.
+      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+      ASSERT_EQ(cpu.status, kOfxStatOK);
+      for (float c : cpu.output.pixels) ASSERT_FALSE(std::isnan(c));
+      if (hud) {
+        const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
+        ASSERT_EQ(cl.status, kOfxStatOK);
+        for (float c : cl.output.pixels) ASSERT_FALSE(std::isnan(c));
+        EXPECT_EQ(ktest::compare(rowsOf(cpu.output, 0, bandLo), rowsOf(cl.output, 0, bandLo), kParityTol).count, 0);
+        EXPECT_EQ(ktest::compare(rowsOf(cpu.output, bandHi + 1, H), rowsOf(cl.output, bandHi + 1, H), kParityTol).count,
+                  0);
       }
     }
-  std::printf("largest CPU/GPU difference within tolerance: %.3g\n", worst);
+  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
   RecordProperty("max_parity_diff", std::to_string(worst));
 }
 
+// A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.
+TEST(VolumeBackends, CudaLaunchCoversTheImageInBlocksOf16) {
+  struct {
+    int w, h;
+    unsigned gx, gy;
+  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
+  for (const auto& c : cases) {
+    unsigned gx = 0, gy = 0;
+    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
+    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
+    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
+  }
+  const khost::Image src = khost::makeChart(17, 3);
+  const KestraneVolumeParams p = record({{"chromGain", 1}});
+  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
+  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
+  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
+  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+}
+
 TEST(VolumeBackends, ABrokenProgramIsReportedWithTheVolumeMessages) {
-  EffectHarness broken("VolumeBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const ktest::RenderResult first = broken.render(chart, {}, Backend::OpenCL);
-  const ktest::RenderResult again = broken.render(chart, {}, Backend::OpenCL);
-  const std::string err = cap.stop();
-  EXPECT_EQ(first.status, kOfxStatFailed);
-  EXPECT_EQ(again.status, kOfxStatFailed);
-  auto count = [&](const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("OpenCL Volume build log:\n"), 1u) << err;
-  EXPECT_EQ(count("OpenCL Volume: Unable to build program [-11]\n"), 1u) << err;
-  EXPECT_EQ(count("OpenCL Volume: Unable to set kernel arguments ["), 2u) << err;
-  EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
+  ktest::expectBrokenProgramReported("Volume", "Volume");
 }
 
 TEST(VolumeBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  khost::Bundle& b = harness().bundle();
-  EXPECT_TRUE(b.exports("OfxGetNumberOfPlugins"));
-  EXPECT_TRUE(b.exports("OfxGetPlugin"));
-  EXPECT_FALSE(b.exports("RunOpenCLKernelBuffers"));
-  EXPECT_FALSE(b.exports("RunCudaKernel"));
-#if defined(KESTRANE_HAVE_CUDA)
-  std::ifstream f(b.binaryPath(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find("KestraneVolumeKernel"), std::string::npos);
-#endif
+  ktest::expectBundleContents(harness().bundle(), "KestraneVolumeKernel");
+}
+
+// ---- Render rules -----------------------------------------------------------------
+
+// An output that is not float RGBA is refused before anything is fetched; source and
+// output of differing depth are refused in the setup step, with both images released.
+TEST(VolumeRender, RefusesUnsupportedAndMismatchedImages) {
+  khost::Host& host = harness().host();
+  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
+                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
+                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
+    auto inst = harness().instance();
+    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+    khost::RenderRequest req;
+    req.source = &src;
+    req.output = &out;
+    req.outputClipDepth = depth;
+    req.outputClipComponents = comps;
+    host.resetStats();
+    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
+    EXPECT_EQ(host.stats().lastRenderFetched, 0);
+  }
+  auto inst = harness().instance();
+  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+  src.depth = kOfxBitDepthShort;
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  host.resetStats();
+  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
+  const khost::HostStats st = host.stats();
+  EXPECT_EQ(st.lastRenderFetched, 2);
+  EXPECT_EQ(st.lastRenderReleased, 2);
+  EXPECT_EQ(st.releaseErrors, 0);
 }
 
 }  // namespace
