@@ -105,10 +105,12 @@ KS_FUNC int tone_hud(int x, int y, int W, int H, float L, float oR, float oG, fl
     *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
     return 1;
   }
+  /* Products left to right as for the markers, the strength last: the disc's edge
+   * pixels depend on that order. */
   const float t = -(p->colorDirection / 6.0f) * 6.283185f + rot_off;
-  const float reach = 0.8f * r * ks_min(p->toningStrength, 1.0f);
-  const float tx = dx - ks_cos(t) * reach;
-  const float ty = dy - ks_sin(t) * reach;
+  const float reach = ks_min(p->toningStrength, 1.0f);
+  const float tx = dx - ks_cos(t) * 0.8f * r * reach;
+  const float ty = dy - ks_sin(t) * 0.8f * r * reach;
   if (ks_sqrt(tx * tx + ty * ty) < 4.0f * t_sc) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
   } else {

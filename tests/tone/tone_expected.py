@@ -122,6 +122,10 @@ CASES = [
     ("knee 1 does not compress", (0.9, 0.1, 0.05), {'edgeKnee': 1.0}),
     ("negative channel floored", (-0.3, 0.4, 0.5), {'toningStrength': 1.0, 'engine': 4, 'hiComp': 0}),
     ("half mix", (0.4, 0.3, 0.2), {'toningStrength': 2.0, 'engine': 3, 'mix': 0.5}),
+    # Its unfloored luma is -0.001124: Liquid Delta restores the floored one even at
+    # strength 0, lifting every channel by 0.001134; Subtractive Linear does not.
+    ("strength 0, liquid delta lifts a luma below the floor", (-0.01, 0.002, 0.0), {'engine': 1, 'edgeKnee': 1.0}),
+    ("strength 0, subtractive keeps a luma below the floor", (-0.01, 0.002, 0.0), {'engine': 0, 'edgeKnee': 1.0}),
 ]
 
 

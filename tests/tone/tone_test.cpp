@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -111,6 +112,9 @@ TEST(ToneDescription, IdentityAndPageMatchTheTable) {
 #if defined(KESTRANE_HAVE_CUDA)
   EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
   EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#else
+  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
+               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
 #endif
   EXPECT_EQ(e.getString(kOfxImageEffectPropOpenCLRenderSupported), "true");
 }
@@ -150,21 +154,20 @@ TEST(ToneDescription, RecordPutsTheHudSizeAheadOfTheSwitch) {
 }
 
 TEST(ToneDescription, IdentityTruthTable) {
-  struct Case {
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {{{"toningStrength", 0}, {"hudOnOff", 0}}, true},
-      // Nothing else takes part, although each of these changes a render.
-      {{{"toningStrength", 0}, {"hudOnOff", 0}, {"mix", 0.3}, {"edgeKnee", 0.5}, {"hiComp", 0}, {"engine", 4},
-        {"densityLink", 1}, {"gamut", 2}},
-       true},
-      {{{"toningStrength", 0}, {"hudOnOff", 1}}, false},
-      {{{"toningStrength", 1e-6}, {"hudOnOff", 0}}, false},
-      {{{"toningStrength", 2}, {"hudOnOff", 0}}, false},
-      {{{"toningStrength", 2}, {"hudOnOff", 1}}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity);
+  ktest::expectIdentityTable(
+      harness(), {
+                     {{{"toningStrength", 0}, {"hudOnOff", 0}}, true},
+                     // Nothing else takes part, although each of these changes a render.
+                     {{{"toningStrength", 0}, {"hudOnOff", 0}, {"mix", 0.3}, {"edgeKnee", 0.5}, {"hiComp", 0},
+                       {"engine", 4}, {"densityLink", 1}, {"gamut", 2}},
+                      true},
+                     {{{"toningStrength", 0}, {"hudOnOff", 1}}, false},
+                     {{{"toningStrength", 1e-6}, {"hudOnOff", 0}}, false},
+                     {{{"toningStrength", 2}, {"hudOnOff", 0}}, false},
+                     {{{"toningStrength", 2}, {"hudOnOff", 1}}, false},
+                     // Mix 0 is no identity by itself: the render floors the source at 0.
+                     {{{"toningStrength", 1}, {"hudOnOff", 0}, {"mix", 0}}, false},
+                 });
 
   // What the host skips: a render at those settings knee-compresses a saturated
   // pixel, cushions highlights and lifts black to the luma floor.
@@ -178,28 +181,12 @@ TEST(ToneDescription, IdentityTruthTable) {
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "tone_cases.inc"
 };
 
 TEST(ToneEngine, PixelTableThroughTheBundle) {
-  for (const PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    Settings s = c.settings;
-    s.push_back({"hudOnOff", 0});
-    ktest::RenderResult r = harness().render(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), s);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol * std::max(1.0f, std::fabs(c.out[i]))) << "channel " << i;
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}}, Backend::CPU, /*relative=*/true);
 }
 
 TEST(ToneEngine, DyeFromHueAndCushion) {
@@ -331,66 +318,97 @@ TEST(ToneFaults, DensityLinkBoostNeverOverflows) {
   EXPECT_NEAR(o[2], 0.1305441209619487, kPixelTol);
 }
 
+TEST(ToneFaults, CushionOfAnOverflowingExcessGivesItsLimit) {
+  // (v - 0.92) / 0.08 overflows to +inf for these channels; the cushion gives its limit
+  // 1.0 there, not inf/inf, so the mix still blends with the source instead of the
+  // floor turning a NaN into 0.
+  const float inputs[][3] = {{1e38f, 1e38f, 1e38f}, {1e38f, 5e37f, 2e37f}, {4e37f, 4e37f, 4e37f}};
+  for (const auto& in : inputs)
+    for (double mix : {0.0, 0.5, 1.0}) {
+      SCOPED_TRACE("in " + std::to_string(in[0]) + " mix " + std::to_string(mix));
+      const Settings s{{"toningStrength", 1}, {"hudOnOff", 0}, {"mix", mix}};
+      const khost::Image src = ktest::pixel(in[0], in[1], in[2]);
+      const KestraneToneParams p = record(s, 1, 1);
+      const ktest::RenderResult cpu = harness().render(src, s, Backend::CPU);
+      const ktest::RenderResult cl = harness().render(src, s, Backend::OpenCL);
+      const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
+      ASSERT_EQ(cpu.status, kOfxStatOK);
+      ASSERT_EQ(cl.status, kOfxStatOK);
+      for (const khost::Image* img : {&cpu.output, &cl.output, &cuda})
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_TRUE(std::isfinite(img->pixels[i])) << "channel " << i << " = " << img->pixels[i];
+          EXPECT_GE(img->pixels[i], 0.0f);
+          // At mix 1 the float sum c + (1 - c) cancels to 0; below it the blend shows.
+          if (mix < 1.0) {
+            const double expected = in[i] + (1.0 - in[i]) * mix;
+            EXPECT_NEAR(img->pixels[i], expected, 1e-6 * expected) << "channel " << i;
+          }
+        }
+    }
+}
+
 // ---- HUD -------------------------------------------------------------------------
 
-struct Box {
-  int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;  // inclusive, rows counted upward
-  long pixels = 0;
-  void add(int x, int y) {
-    x1 = std::min(x1, x); y1 = std::min(y1, y); x2 = std::max(x2, x); y2 = std::max(y2, y);
-    ++pixels;
-  }
-};
+// Columns xFrom..xTo of an image, keeping their coordinates.
+khost::Image columns(const khost::Image& img, int xFrom, int xTo) {
+  khost::Image c(OfxRectI{xFrom, img.bounds.y1, xTo + 1, img.bounds.y2});
+  for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
+    for (int x = xFrom; x <= xTo; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, c.at(x, y));
+  return c;
+}
 
-// HUD pixels of a flat grey frame: those that differ from the same render without HUD.
-struct HudMask {
-  int width = 0, height = 0;
-  std::vector<char> on;
-  bool at(int x, int y) const { return on[static_cast<size_t>(y) * width + x] != 0; }
-  Box box(int xFrom, int xTo) const {
-    Box b;
-    for (int y = 0; y < height; ++y)
-      for (int x = xFrom; x <= xTo && x < width; ++x)
-        if (at(x, y)) b.add(x, y);
+// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
+struct HudRenders {
+  khost::Image on, off;
+  bool changed(int x, int y) const {
+    const float *a = on.at(x, y), *b = off.at(x, y);
+    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+  }
+  // Bounding box of the HUD pixels in columns xFrom..xTo, in frame coordinates.
+  ktest::Box box(int xFrom, int xTo) const {
+    ktest::Box b = ktest::changedBox(columns(on, xFrom, xTo), columns(off, xFrom, xTo));
+    if (!b.empty()) {
+      b.x1 += xFrom;
+      b.x2 += xFrom;
+    }
     return b;
   }
+  long count(int xFrom, int xTo) const {
+    long n = 0;
+    for (int y = 0; y < on.height(); ++y)
+      for (int x = xFrom; x <= xTo; ++x) n += changed(x, y);
+    return n;
+  }
 };
 
-HudMask hudMask(int width, int height, Settings s, Backend backend = Backend::CPU) {
+HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
   khost::Image src(OfxRectI{0, 0, width, height});
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   s.push_back({"hudOnOff", 1});
-  const ktest::RenderResult on = harness().render(src, s, backend);
+  ktest::RenderResult on = harness().render(src, s, backend);
   s.back().second = 0;
-  const ktest::RenderResult off = harness().render(src, s, backend);
+  ktest::RenderResult off = harness().render(src, s, backend);
   EXPECT_EQ(on.status, kOfxStatOK);
   EXPECT_EQ(off.status, kOfxStatOK);
-  HudMask m;
-  m.width = width;
-  m.height = height;
-  m.on.assign(static_cast<size_t>(width) * height, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float* a = on.output.at(x, y);
-      const float* b = off.output.at(x, y);
-      EXPECT_EQ(a[3], 0.75f);
-      m.on[static_cast<size_t>(y) * width + x] = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  return m;
+  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
+  return HudRenders{std::move(on.output), std::move(off.output)};
 }
 
 TEST(ToneHud, GeometryAtTheThresholdWidths) {
-  EXPECT_EQ(hudMask(800, 300, {}).box(0, 799).pixels, 0);
+  {
+    const HudRenders narrow = hudRenders(800, 300, {});
+    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+  }
 
   // 801 wide, HUD scale 0.5: margin 25, box 45 x 31, wheel radius 15.5 left of it.
-  HudMask m = hudMask(801, 400, {{"hudSize", 0.5}});
-  Box box = m.box(726, 800);
+  HudRenders m = hudRenders(801, 400, {{"hudSize", 0.5}});
+  ktest::Box box = m.box(726, 800);
   EXPECT_EQ(box.x1, 731);
   EXPECT_EQ(box.x2, 776);
   EXPECT_EQ(box.y1, 24);
   EXPECT_EQ(box.y2, 55);
-  EXPECT_EQ(box.pixels, 46 * 32);
-  Box wheel = m.box(0, 725);
+  EXPECT_EQ(m.count(726, 800), 46 * 32);
+  ktest::Box wheel = m.box(0, 725);
   EXPECT_EQ(wheel.x1, 695);
   EXPECT_EQ(wheel.x2, 724);
   EXPECT_EQ(wheel.y1, 25);
@@ -400,26 +418,26 @@ TEST(ToneHud, GeometryAtTheThresholdWidths) {
   // (1535, 134) with radius 75; nothing in the gap between them.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    m = hudMask(1920, 1080, {}, backend);
+    m = hudRenders(1920, 1080, {}, backend);
     box = m.box(1612, 1919);
     EXPECT_EQ(box.x1, 1640);
     EXPECT_EQ(box.x2, 1860);
     EXPECT_EQ(box.y1, 59);
     EXPECT_EQ(box.y2, 209);
-    EXPECT_EQ(box.pixels, 221 * 151);
+    EXPECT_EQ(m.count(1612, 1919), 221 * 151);
     wheel = m.box(0, 1611);
     EXPECT_EQ(wheel.x1, 1461);
     EXPECT_EQ(wheel.x2, 1609);
     EXPECT_EQ(wheel.y1, 60);
     EXPECT_EQ(wheel.y2, 208);
-    EXPECT_TRUE(m.at(1535, 134));
-    EXPECT_TRUE(m.at(1535, 208));
-    EXPECT_FALSE(m.at(1535, 209));
-    EXPECT_FALSE(m.at(1609, 208));  // outside the circle's corner
+    EXPECT_TRUE(m.changed(1535, 134));
+    EXPECT_TRUE(m.changed(1535, 208));
+    EXPECT_FALSE(m.changed(1535, 209));
+    EXPECT_FALSE(m.changed(1609, 208));  // outside the circle's corner
   }
 
   // Scale 1.5 grows the panels but not the margin: box 330 x 225.
-  m = hudMask(1920, 1080, {{"hudSize", 1.5}});
+  m = hudRenders(1920, 1080, {{"hudSize", 1.5}});
   box = m.box(1500, 1919);
   EXPECT_EQ(box.x1, 1530);
   EXPECT_EQ(box.x2, 1860);
@@ -466,6 +484,11 @@ TEST(ToneHud, PanelColours) {
     EXPECT_EQ(at(q, 1565, 82, 0.6f, 0.3f, 0.2f), white) << H;
     EXPECT_NE(at(q, 1505, 186, 0.6f, 0.3f, 0.2f), white) << H;
   }
+  // The target's centre is cos t x 0.8 x r x min(P, 1), multiplied in that order. This
+  // pixel lies on the disc's edge: 3.9999979 from the centre in 32-bit floats, inside
+  // the radius 4; scaling r by the strength before the cosine puts it at 4.0000024.
+  q = record({{"toningStrength", 0.84}, {"colorDirection", 2.79}}, 1920, 1080);
+  EXPECT_EQ(at(q, 1500, 175, 0.6f, 0.3f, 0.2f), white);
 }
 
 // ---- The skeleton with a setup step ----------------------------------------------
@@ -634,23 +657,10 @@ TEST(ToneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       Settings s = c.s;
       s.push_back({"hudOnOff", hud});
       SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneToneParams p = record(s, chart.width(), chart.height());
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
       // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
       // circle, discs), where none occur on this chart.
-      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-      worst = std::max(worst, dcl.maxAbs);
-      char note[96];
-      std::snprintf(note, sizeof note, "OpenCL %.3g (%ld over), CUDA %.3g (%ld over)", dcl.maxAbs, dcl.count,
-                    dcu.maxAbs, dcu.count);
-      RecordProperty(std::string("parity_") + c.name + (hud ? "_hud" : ""), note);
+      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
     }
   std::printf("largest CPU/OpenCL difference: %g\n", worst);
 }
@@ -679,16 +689,19 @@ TEST(ToneBackends, CudaGridCoversWidths16And17) {
 }
 
 TEST(ToneBackends, ABrokenProgramIsReportedUnderTheToneName) {
-  EffectHarness broken("ToneBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const ktest::RenderResult r = broken.render(chart, {{"toningStrength", 1}}, Backend::OpenCL);
-  const std::string err = cap.stop();
-  EXPECT_EQ(r.status, kOfxStatFailed);
-  EXPECT_NE(err.find("OpenCL Tone build log:\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL Tone: Unable to build program [-11]\n"), std::string::npos) << err;
-  EXPECT_EQ(broken.render(chart, {{"toningStrength", 1}}).status, kOfxStatOK);
+  ktest::expectBrokenProgramReported("Tone", "Tone");
+}
+
+TEST(ToneBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
+  ktest::expectBundleContents(harness().bundle(), "KestraneToneKernel");
+#if defined(KESTRANE_HAVE_CUDA)
+  // The OpenCL kernel's name contains the CUDA kernel's, so look for the device
+  // function's mangled name, which also spells its argument list: width, height, four
+  // ints, eleven floats, the HUD switch, source and output.
+  std::ifstream f(harness().bundle().binaryPath(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("_Z18KestraneToneKerneliiiiiifffffffffffiPKfPf"), std::string::npos);
+#endif
 }
 
 }  // namespace
