@@ -19,6 +19,13 @@ std::vector<std::size_t> recordOrder(const Page& page) {
   });
   return order;
 }
+
+std::vector<std::size_t> readOrder(const Page& page, bool pageOrder) {
+  if (!pageOrder) return recordOrder(page);
+  std::vector<std::size_t> order(page.size());
+  std::iota(order.begin(), order.end(), 0);
+  return order;
+}
 }  // namespace
 
 OFX::Param* ParamValues::find(const char* name, ParamType type) const {
@@ -106,9 +113,9 @@ void describePage(OFX::ImageEffectDescriptor& desc, const Page& page) {
   }
 }
 
-std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page) {
+std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page, bool pageOrder) {
   std::vector<OFX::Param*> handles(page.size(), nullptr);
-  for (std::size_t i : recordOrder(page)) {
+  for (std::size_t i : readOrder(page, pageOrder)) {
     const ParamSpec& spec = page[i];
     switch (spec.type) {
       case ParamType::Double: handles[i] = effect.fetchDoubleParam(spec.name); break;
@@ -122,9 +129,7 @@ std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page)
 void readRecord(const Page& page, const std::vector<OFX::Param*>& handles, double t, void* record,
                 std::size_t recordSize, bool pageOrder) {
   unsigned char* bytes = static_cast<unsigned char*>(record);
-  std::vector<std::size_t> order = recordOrder(page);
-  if (pageOrder) std::sort(order.begin(), order.end());
-  for (std::size_t i : order) {
+  for (std::size_t i : readOrder(page, pageOrder)) {
     const ParamSpec& spec = page[i];
     if (spec.offset < 0 || static_cast<std::size_t>(spec.offset) + 4 > recordSize) continue;
     unsigned char* at = bytes + spec.offset;

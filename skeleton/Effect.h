@@ -93,9 +93,9 @@ class ParamValues {
 void describeEffect(OFX::ImageEffectDescriptor& desc, const char* label, const char* description);
 void describePage(OFX::ImageEffectDescriptor& desc, const Page& page);
 
-// Handles of every parameter that lands in the record, in record order (page order
-// for the rest).
-std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page);
+// Handles of every parameter, fetched in record order (page order for the rest), or
+// in page order for the effects whose setup step reads in page order.
+std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page, bool pageOrder);
 
 // Reads every record parameter at time t into the zero-filled record, in record
 // order or, for the effects whose setup step does so, in page order.
@@ -219,7 +219,7 @@ class Effect : public OFX::ImageEffect {
       : OFX::ImageEffect(handle),
         _dstClip(fetchClip(kOfxImageEffectOutputClipName)),
         _srcClip(fetchClip(kOfxImageEffectSimpleSourceClipName)),
-        _params(fetchParams(*this, Def::page())) {}
+        _params(fetchParams(*this, Def::page(), readsInPageOrder<Def>())) {}
 
   // Checks the output format, then hands a processor to the setup step.
   void render(const OFX::RenderArguments& args) override {

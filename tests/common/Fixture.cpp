@@ -246,6 +246,10 @@ double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Se
   EXPECT_EQ(cpu.status, kOfxStatOK);
   EXPECT_EQ(cl.status, kOfxStatOK);
   const khost::Image cuda = runEmulatedCuda(image, record);
+  // Agreement on NaN would hide a broken engine: a finite chart renders finite.
+  long nonFinite = 0;
+  for (float v : cpu.output.pixels) nonFinite += std::isfinite(v) ? 0 : 1;
+  EXPECT_EQ(nonFinite, 0) << "non-finite channels in the CPU render";
   const Difference dcl = compare(cpu.output, cl.output, tol);
   const Difference dcu = compare(cpu.output, cuda, tol);
   EXPECT_LE(dcl.count, maxOpenCLOutliers)
