@@ -87,6 +87,7 @@ cases = [
     ("pigment luma restore capped at 2", (0.3, 0.0, 0.0), dict(gamut=0, engine=1, redPigment=2,
                                                                chemicalLinkage=0.5, inertia=0.25)),
     ("pigment dark pixel partial restore", (0.02, 0.005, 0.001), dict(gamut=0, engine=1, redPigment=2)),
+    ("pigment inertia floored at 0.25", (0.8, 0.4, 0.2), dict(gamut=0, engine=1, redPigment=2, inertia=0.1)),
     ("pigment grey 0.4 unchanged", (0.4, 0.4, 0.4), dict(engine=1, redPigment=2, greenPigment=2, bluePigment=2,
                                                          neutralProtection=0)),
     ("pigment grey 0.4 unchanged rec709", (0.4, 0.4, 0.4), dict(gamut=0, engine=1, redPigment=2, greenPigment=2,

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -145,57 +144,44 @@ TEST(DensityDescription, RecordLayoutAndKernelArgumentOrder) {
 }
 
 TEST(DensityDescription, IdentityTruthTable) {
-  struct Case {
-    const char* name;
-    Settings s;
-    bool identity;
-  } cases[] = {
-      {"defaults: the HUD is on", {}, false},
-      {"master, density 0, HUD off", {{"showHud", 0}}, true},
-      {"master ignores hiComp and mix", {{"showHud", 0}, {"hiComp", 1}, {"mix", 0.3}}, true},
-      {"master ignores the pigments", {{"showHud", 0}, {"redPigment", 2}, {"greenPigment", 1}}, true},
-      {"master with density", {{"showHud", 0}, {"density", 0.01}}, false},
-      {"pigment, all pigments 0, density ignored", {{"showHud", 0}, {"engine", 1}, {"density", 1.5}}, true},
-      {"pigment ignores hiComp and mix", {{"showHud", 0}, {"engine", 1}, {"hiComp", 1}, {"mix", 0}}, true},
-      {"pigment red", {{"showHud", 0}, {"engine", 1}, {"redPigment", 0.01}}, false},
-      {"pigment green", {{"showHud", 0}, {"engine", 1}, {"greenPigment", 0.01}}, false},
-      {"pigment blue", {{"showHud", 0}, {"engine", 1}, {"bluePigment", 0.01}}, false},
-      {"pigment with the HUD on", {{"engine", 1}}, false},
-      {"an engine outside the options", {{"showHud", 0}, {"engine", 2}}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(harness().isIdentity(c.s), c.identity) << c.name;
+  ktest::expectIdentityTable(
+      harness(),
+      {
+          {{}, false},                                                          // defaults: the HUD is on
+          {{{"showHud", 0}}, true},                                             // master, density 0, HUD off
+          {{{"showHud", 0}, {"hiComp", 1}, {"mix", 0.3}}, true},                // master ignores hiComp and mix
+          {{{"showHud", 0}, {"redPigment", 2}, {"greenPigment", 1}}, true},     // master ignores the pigments
+          {{{"showHud", 0}, {"density", 0.01}}, false},                         // master with density
+          {{{"showHud", 0}, {"engine", 1}, {"density", 1.5}}, true},            // pigment, pigments 0, density ignored
+          {{{"showHud", 0}, {"engine", 1}, {"hiComp", 1}, {"mix", 0}}, true},   // pigment ignores hiComp and mix
+          {{{"showHud", 0}, {"engine", 1}, {"redPigment", 0.01}}, false},       // pigment red
+          {{{"showHud", 0}, {"engine", 1}, {"greenPigment", 0.01}}, false},     // pigment green
+          {{{"showHud", 0}, {"engine", 1}, {"bluePigment", 0.01}}, false},      // pigment blue
+          {{{"engine", 1}}, false},                                             // pigment with the HUD on
+          {{{"showHud", 0}, {"engine", 2}}, false},                             // an engine outside the options
+      });
 }
 
 // ---- Engine values, worked out from the formulas in double precision -------------
 
-struct PixelCase {
-  const char* name;
-  float in[3];
-  Settings settings;
-  float out[3];
-};
-
-const PixelCase kPixelCases[] = {
+const ktest::PixelCase kPixelCases[] = {
 #include "density_cases.inc"
 };
 
 TEST(DensityEngine, PixelTableThroughTheBundleOnEveryBackEnd) {
-  for (const PixelCase& c : kPixelCases) {
+  const Settings hudOff{{"showHud", 0}};
+  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
+    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, backend);
+  }
+  for (const ktest::PixelCase& c : kPixelCases) {
     SCOPED_TRACE(c.name);
     Settings s = c.settings;
-    s.push_back({"showHud", 0});
-    const khost::Image src = ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f);
+    s.insert(s.end(), hudOff.begin(), hudOff.end());
     const KestraneDensityGlobalParams p = record(s, 1, 1);
-    const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
-    for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-      ktest::RenderResult r = harness().render(src, s, backend);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(r.output.pixels[i], c.out[i], kPixelTol)
-            << (backend == Backend::CPU ? "CPU" : "OpenCL") << " channel " << i;
-      EXPECT_EQ(r.output.pixels[3], 0.625f);
-    }
+    const khost::Image cuda = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(cuda.pixels[i], c.out[i], kPixelTol) << "CUDA channel " << i;
+    EXPECT_EQ(cuda.pixels[3], 0.625f);
   }
 }
 
@@ -253,40 +239,51 @@ TEST(DensityEngine, StaysFiniteForHostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-struct Box {
-  int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;  // inclusive, rows counted upward
-  bool any() const { return x2 >= 0; }
-  void add(int x, int y) {
-    x1 = std::min(x1, x);
-    y1 = std::min(y1, y);
-    x2 = std::max(x2, x);
-    y2 = std::max(y2, y);
-  }
-};
-
 // A flat source whose normal output (0, 1, 1) no HUD colour can equal.
 const float kFlat[4] = {-0.5f, 2.0f, 3.0f, 0.75f};
 
 struct HudBoxes {
-  Box gate, disc;
+  ktest::Box gate, disc;  // rows counted upward
 };
 
-// HUD pixels of a render through the bundle, split at the gate box's left edge.
+// `base` with the pixels of `img` in columns x1 <= x < x2.
+khost::Image withColumns(const khost::Image& img, const khost::Image& base, int x1, int x2) {
+  khost::Image out = base;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = x1; x < x2; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, out.at(x, y));
+  return out;
+}
+
+// What the HUD changes in a render through the bundle, split at the gate box's left edge.
 HudBoxes hudBoxes(int width, int height, int splitX, const Settings& s, Backend backend = Backend::CPU) {
   khost::Image src(OfxRectI{0, 0, width, height});
   src.fill(kFlat[0], kFlat[1], kFlat[2], kFlat[3]);
-  Settings all = s;
-  all.push_back({"gamut", 0});
-  ktest::RenderResult r = harness().render(src, all, backend);
+  Settings on = s;
+  on.push_back({"gamut", 0});
+  Settings off = on;
+  off.push_back({"showHud", 0});
+  const ktest::RenderResult r = harness().render(src, on, backend);
+  const ktest::RenderResult plain = harness().render(src, off, backend);
   EXPECT_EQ(r.status, kOfxStatOK);
-  HudBoxes b;
+  EXPECT_EQ(plain.status, kOfxStatOK);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const float* p = r.output.at(x, y);
-      EXPECT_EQ(p[3], 0.75f);
-      if (p[0] != 0.0f || p[1] != 1.0f || p[2] != 1.0f) (x < splitX ? b.disc : b.gate).add(x, y);
+      const float* p = plain.output.at(x, y);
+      EXPECT_EQ(std::vector<float>(p, p + 4), (std::vector<float>{0.0f, 1.0f, 1.0f, 0.75f})) << x << "," << y;
+      EXPECT_EQ(r.output.at(x, y)[3], 0.75f) << x << "," << y;
     }
-  return b;
+  return {ktest::changedBox(withColumns(r.output, plain.output, splitX, width), plain.output),
+          ktest::changedBox(withColumns(r.output, plain.output, 0, splitX), plain.output)};
+}
+
+void expectBox(const ktest::Box& got, const ktest::Box& want, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(got.empty(), want.empty());
+  if (want.empty()) return;
+  EXPECT_EQ(got.x1, want.x1);
+  EXPECT_EQ(got.y1, want.y1);
+  EXPECT_EQ(got.x2, want.x2);
+  EXPECT_EQ(got.y2, want.y2);
 }
 
 TEST(DensityHud, GeometryAtTheThresholdWidthsAndScales) {
@@ -294,7 +291,7 @@ TEST(DensityHud, GeometryAtTheThresholdWidthsAndScales) {
     const char* name;
     int width, height;
     Settings s;
-    Box gate, disc;  // disc x2 < 0: none
+    ktest::Box gate, disc;  // {}: none
   } cases[] = {
       {"600 wide: none", 600, 120, {{"engine", 1}}, {}, {}},
       // 601: scale 0.3130, panel 62, box width 78, margin 12, gap 6.
@@ -311,34 +308,16 @@ TEST(DensityHud, GeometryAtTheThresholdWidthsAndScales) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HudBoxes b = hudBoxes(c.width, c.height, c.gate.any() ? c.gate.x1 : c.width, c.s);
-    EXPECT_EQ(b.gate.any(), c.gate.any());
-    EXPECT_EQ(b.disc.any(), c.disc.any());
-    if (c.gate.any()) {
-      EXPECT_EQ(b.gate.x1, c.gate.x1);
-      EXPECT_EQ(b.gate.y1, c.gate.y1);
-      EXPECT_EQ(b.gate.x2, c.gate.x2);
-      EXPECT_EQ(b.gate.y2, c.gate.y2);
-    }
-    if (c.disc.any()) {
-      EXPECT_EQ(b.disc.x1, c.disc.x1);
-      EXPECT_EQ(b.disc.y1, c.disc.y1);
-      EXPECT_EQ(b.disc.x2, c.disc.x2);
-      EXPECT_EQ(b.disc.y2, c.disc.y2);
-    }
+    const HudBoxes b = hudBoxes(c.width, c.height, c.gate.empty() ? c.width : c.gate.x1, c.s);
+    expectBox(b.gate, c.gate, "gate box");
+    expectBox(b.disc, c.disc, "pigment disc");
   }
 }
 
 TEST(DensityHud, GeometryIsTheSameThroughOpenCL) {
   const HudBoxes b = hudBoxes(1920, 300, 1630, {{"engine", 1}}, Backend::OpenCL);
-  EXPECT_EQ(b.gate.x1, 1630);
-  EXPECT_EQ(b.gate.y1, 39);
-  EXPECT_EQ(b.gate.x2, 1880);
-  EXPECT_EQ(b.gate.y2, 239);
-  EXPECT_EQ(b.disc.x1, 1411);
-  EXPECT_EQ(b.disc.y1, 40);
-  EXPECT_EQ(b.disc.x2, 1609);
-  EXPECT_EQ(b.disc.y2, 238);
+  expectBox(b.gate, {1630, 39, 1880, 239}, "gate box");
+  expectBox(b.disc, {1411, 40, 1609, 238}, "pigment disc");
 }
 
 // A HUD scale outside its range leaves no panel of even one pixel: nothing is drawn
@@ -382,7 +361,10 @@ TEST(DensityHud, ColoursOfTheGateBoxAndThePigmentDisc) {
       {"curve at the left edge", {}, 1630, 139, {g, g, g}, {1, 1, 1}},
       {"curve at the right edge", {}, 1880, 139, {g, g, g}, {1, 1, 1}},
       {"luma marker of grey 0.3 at nx 0.3", {}, 1705, 79, {g, g, g}, {0.4f, 0.4f, 0.4f}},
+      {"luma marker 0.004 off its luma", {}, 1706, 79, {g, g, g}, {0.4f, 0.4f, 0.4f}},
       {"beside the marker: dimmed", {}, 1707, 79, {g, g, g}, {0.105f, 0.105f, 0.105f}},
+      {"curve 0.01 below its value", {}, 1755, 237, {g, g, g}, {1, 1, 1}},
+      {"0.015 below the curve: dimmed", {}, 1755, 236, {g, g, g}, {0.105f, 0.105f, 0.105f}},
       {"dimmed, not clamped", {}, 1830, 79, {-1, 2, 3}, {-0.35f, 0.7f, 1.05f}},
       {"dimmed highlight limit stays finite", {{"hiComp", 1}}, 1830, 79, {1e38f, 0.5f, 0.5f},
        {0.35f, 0.175f, 0.175f}},
@@ -439,51 +421,25 @@ TEST(DensityBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.2}, {"hudScale", 1.7},
        {"inertia", 0.25}},
   };
-  double worstCl = 0, worstCuda = 0;
+  double worstCl = 0;
   for (size_t i = 0; i < std::size(configs); ++i)
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = configs[i];
       s.push_back({"showHud", hud});
       SCOPED_TRACE("config " + std::to_string(i) + " hud " + std::to_string(hud));
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      const ktest::RenderResult cl = harness().render(chart, s, Backend::OpenCL);
-      ASSERT_EQ(cpu.status, kOfxStatOK);
-      ASSERT_EQ(cl.status, kOfxStatOK);
       const KestraneDensityGlobalParams p = record(s, chart.width(), chart.height());
-      const khost::Image cuda = ktest::runEmulatedCuda(chart, &p);
-      const ktest::Difference dcl = ktest::compare(cpu.output, cl.output, kParityTol);
-      const ktest::Difference dcu = ktest::compare(cpu.output, cuda, kParityTol);
-      EXPECT_EQ(dcl.count, 0) << "OpenCL max " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y;
-      EXPECT_EQ(dcu.count, 0) << "CUDA max " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y;
-      worstCl = std::max(worstCl, dcl.maxAbs);
-      worstCuda = std::max(worstCuda, dcu.maxAbs);
+      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
     }
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  RecordProperty("max_cuda_diff", std::to_string(worstCuda));
-  std::printf("largest difference to the CPU: OpenCL %.3g, CUDA %.3g\n", worstCl, worstCuda);
+  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
 }
 
 TEST(DensityBackends, ABrokenProgramIsReportedUnderTheKernelsName) {
-  EffectHarness broken("DensityBrokenCL");
-  const khost::Image chart = khost::makeChart(32, 16);
-  khost::StderrCapture cap;
-  ASSERT_TRUE(cap.start());
-  const ktest::RenderResult r = broken.render(chart, {}, Backend::OpenCL);
-  const std::string err = cap.stop();
-  EXPECT_EQ(r.status, kOfxStatFailed);
-  EXPECT_NE(err.find("OpenCL DensityGlobal build log:\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("OpenCL DensityGlobal: Unable to build program [-11]\n"), std::string::npos) << err;
+  ktest::expectBrokenProgramReported("Density", "DensityGlobal");
 }
 
-TEST(DensityBundle, CarriesTheCudaKernel) {
-#if defined(KESTRANE_HAVE_CUDA)
-  std::ifstream f(harness().bundle().binaryPath(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
-  EXPECT_NE(bytes.find("KestraneDensityGlobalKernelFunc"), std::string::npos);
-#else
-  GTEST_SKIP() << "built without a CUDA compiler";
-#endif
+TEST(DensityBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
+  ktest::expectBundleContents(harness().bundle(), "KestraneDensityGlobalKernelFunc");
 }
 
 }  // namespace
