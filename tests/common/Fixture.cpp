@@ -275,7 +275,10 @@ void expectBundleContents(khost::Bundle& b, const std::string& cudaKernel) {
   std::ifstream f(b.binaryPath(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
-  EXPECT_NE(bytes.find(cudaKernel), std::string::npos) << cudaKernel;
+  // The device code is registered under the kernel's mangled name, which no other
+  // string (such as the OpenCL kernel's longer name) can stand in for.
+  const std::string mangled = "_Z" + std::to_string(cudaKernel.size()) + cudaKernel;
+  EXPECT_NE(bytes.find(mangled), std::string::npos) << mangled;
 #else
   (void)cudaKernel;
 #endif

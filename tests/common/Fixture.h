@@ -132,7 +132,7 @@ double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Se
                            const void* record, double tol, long maxOpenCLOutliers = 0);
 
 // The bundle exports exactly the two OFX entry points and, built with CUDA, carries
-// its device code with the named CUDA kernel.
+// its device code with the named CUDA kernel (looked up by its mangled name).
 void expectBundleContents(khost::Bundle& bundle, const std::string& cudaKernel);
 
 // The test-only twin "<bundleName>BrokenCL", whose OpenCL program cannot build: the
