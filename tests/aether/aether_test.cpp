@@ -92,14 +92,6 @@ TEST(AetherDescription, IdentityAndPageMatchTheTable) {
                             "AETHER v1.7 — CMY Density Balancing with Subtractive Volume Mapping, PHI-based "
                             "spectral response, and cubic volume smoothing."},
                            page);
-  const khost::PropertySet& e = harness().effect().effectProps();
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#else
-  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
-               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
-#endif
 }
 
 TEST(AetherDescription, RecordAndKernelArgumentsFollowThePageOrder) {

@@ -159,6 +159,16 @@ void expectDescription(EffectHarness& h, const ExpectedIdentity& id, const std::
   EXPECT_EQ(e.getInt(kOfxImageEffectPluginPropFieldRenderTwiceAlways), 0);
   EXPECT_EQ(e.getInt(kOfxImageEffectPropSupportsMultipleClipPARs), 0);
   EXPECT_EQ(e.getString(kOfxImageEffectPropOpenCLRenderSupported), "true");
+  // CUDA render and stream support are declared exactly when the kernels are built in.
+#if defined(KESTRANE_HAVE_CUDA)
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
+  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
+#else
+  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
+               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
+  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaStreamSupported) &&
+               e.getString(kOfxImageEffectPropCudaStreamSupported) == "true");
+#endif
 
   ASSERT_EQ(h.effect().describeInContext(kOfxImageEffectContextGeneral), kOfxStatOK);
   expectPageIn(h, kOfxImageEffectContextFilter, page);

@@ -105,11 +105,6 @@ TEST(NegativeDescription, IdentityAndPageMatchTheTable) {
        "Pure Emulsion Physics v5.0 — Kodak/Fuji spectral chemistry, DMax architecture, inter-image linkage, "
        "shadow protection."},
       page);
-#if defined(KESTRANE_HAVE_CUDA)
-  const khost::PropertySet& e = harness().effect().effectProps();
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#endif
 }
 
 TEST(NegativeDescription, RecordStartsWithAFloatThenThreeIntsAndFollowsThePage) {

@@ -79,14 +79,6 @@ TEST(NeutralsDescription, IdentityAndPageMatchTheTable) {
                             "Neutral Toning v11.2 — dual engine (Linear + AETHER) with Trinity weights, "
                             "PHI-anchored inertia, and HUD overlay."},
                            page);
-  const khost::PropertySet& e = harness().effect().effectProps();
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#else
-  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
-               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
-#endif
 }
 
 TEST(NeutralsDescription, RecordAndKernelArgumentsPutTheHudSizeBeforeTheSwitch) {

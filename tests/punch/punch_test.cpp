@@ -78,15 +78,6 @@ TEST(PunchDescription, IdentityAndPageMatchTheTable) {
        "Contrast Engine v13.0 — linear, volumetric & AETHER subtractive with Trinity weights, PHI-anchored "
        "density, and HUD."},
       page);
-  // Built with a CUDA compiler, the bundle declares CUDA render and stream support.
-  const khost::PropertySet& e = harness().effect().effectProps();
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#else
-  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
-               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
-#endif
 }
 
 TEST(PunchDescription, RecordAndKernelArgumentsFollowThePageOrder) {

@@ -108,15 +108,6 @@ TEST(ToneDescription, IdentityAndPageMatchTheTable) {
                             "5-Way Spectral Toning Engine v13.0 — subtractive volume mapping with Trinity weights, "
                             "axis protection, gamut knee, density link, and HUD overlay."},
                            page);
-  const khost::PropertySet& e = harness().effect().effectProps();
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#else
-  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
-               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
-#endif
-  EXPECT_EQ(e.getString(kOfxImageEffectPropOpenCLRenderSupported), "true");
 }
 
 TEST(ToneDescription, RecordPutsTheHudSizeAheadOfTheSwitch) {

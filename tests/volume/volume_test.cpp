@@ -95,15 +95,6 @@ TEST(VolumeDescription, IdentityAndPageMatchTheTable) {
        "Volumetric Saturation Engine v13.0 — radial chroma, volumetric expansion & AETHER subtractive with "
        "Trinity weights, PHI-anchored density, and HUD overlay."},
       page);
-  // Built with a CUDA compiler, the bundle declares CUDA render and stream support.
-  const khost::PropertySet& e = harness().effect().effectProps();
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaRenderSupported), "true");
-  EXPECT_EQ(e.getString(kOfxImageEffectPropCudaStreamSupported), "true");
-#else
-  EXPECT_FALSE(e.has(kOfxImageEffectPropCudaRenderSupported) &&
-               e.getString(kOfxImageEffectPropCudaRenderSupported) == "true");
-#endif
 }
 
 TEST(VolumeDescription, RecordAndKernelArgumentOrder) {
