@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -364,7 +365,8 @@ TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
         const KestranePunchParams p = record(s, chart.width(), chart.height());
         // HUD line edges are threshold tests on computed curve heights: a last-bit
         // difference may flip a pixel between line and background there.
-        ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
+        const double worst = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
+        std::printf("engine %d mode %d hud %d: largest OpenCL difference %.3g\n", engine, mode, hud, worst);
       }
 }
 
