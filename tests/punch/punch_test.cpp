@@ -202,6 +202,66 @@ TEST(PunchHud, ColoursCurveMarkerAndDimmedImage) {
   EXPECT_NEAR(dim[0], 0.2f, 1e-6f);
   const std::vector<float> neg = at(1830, 99, -0.5f);
   EXPECT_LT(neg[0], 0.0f);
+  // -0.5 grades to -0.24999747 (half open shadow gate), dimmed to -0.09999899.
+  EXPECT_NEAR(neg[0], -0.09999899f, 1e-6f);
+  // The dimmed value is taken after the knee: 1.4 (gates closed) knees to 0.9980435.
+  EXPECT_NEAR(at(1830, 99, 1.4f)[0], 0.3992174f, 1e-6f);
+}
+
+// Rows of one box column drawn white by the curve, worked out in double precision.
+struct HudCurveCase {
+  const char* name;
+  Settings settings;
+  int x, yLow, yHigh;
+};
+const HudCurveCase kHudCurveCases[] = {
+#include "punch_hud_cases.inc"
+};
+
+TEST(PunchHud, CurveRowsFollowEachEngine) {
+  for (const HudCurveCase& c : kHudCurveCases) {
+    SCOPED_TRACE(c.name);
+    Settings s = c.settings;
+    s.push_back({"hudOnOff", 1});
+    const KestranePunchParams p = record(s, 1920, 1080);
+    int low = -1, high = -1, count = 0;
+    // The box spans rows 59 to 219 of a 1920 x 1080 frame.
+    for (int y = 59; y <= 219; ++y) {
+      float o[4];
+      kestrane_punch_transform(c.x, y, 0.5f, 0.5f, 0.5f, 1.0f, &p, &o[0], &o[1], &o[2], &o[3]);
+      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) {
+        if (low < 0) low = y;
+        high = y;
+        ++count;
+      }
+    }
+    EXPECT_EQ(low, c.yLow);
+    EXPECT_EQ(high, c.yHigh);
+    EXPECT_EQ(count, c.yHigh - c.yLow + 1);
+  }
+}
+
+// The grey marker stands where |nx - n| < 0.006, n being the pixel's normalised luma.
+TEST(PunchHud, MarkerSitsAtThePixelsNormalisedLuma) {
+  const struct {
+    int gamut;
+    std::vector<int> marked, unmarked;  // columns at row 99 (ny 0.25, off the diagonal)
+  } cases[] = {
+      {0, {1780}, {1779, 1781}},        // Rec.709: n = L = 0.5
+      {2, {1763, 1764}, {1762, 1765}},  // DWG: n = (0.5 - 0.168) / 0.832 = 0.39904
+      {3, {1760, 1761}, {1759, 1762}},  // LogC3: n = (0.5 - 0.1955) / 0.8045 = 0.37850
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("gamut " + std::to_string(c.gamut));
+    const KestranePunchParams p = record({{"engine", 0}, {"punch", 0}, {"gamut", c.gamut}}, 1920, 1080);
+    auto red = [&](int x) {
+      float o[4];
+      kestrane_punch_transform(x, 99, 0.5f, 0.5f, 0.5f, 1.0f, &p, &o[0], &o[1], &o[2], &o[3]);
+      return o[0];
+    };
+    for (int x : c.marked) EXPECT_EQ(red(x), 0.3f) << x;
+    for (int x : c.unmarked) EXPECT_NE(red(x), 0.3f) << x;
+  }
 }
 
 // ---- Render rules ------------------------------------------------------------------
@@ -474,11 +534,9 @@ TEST(PunchBackends, ConcurrentRendersOnOneAndTwoQueuesMatchSerialOnes) {
 TEST(PunchBackends, CudaWithoutADriverFailsCleanly) {
   const khost::Image chart = khost::makeChart(64, 32);
   ktest::RenderResult cuda = harness().render(chart, {{"punch", 1}}, Backend::CUDA);
-#if defined(KESTRANE_HAVE_CUDA)
+  // Built with CUDA the launch fails for want of a driver; built without, the bundle
+  // never declared CUDA support. Either way the render fails and the process lives on.
   EXPECT_EQ(cuda.status, kOfxStatFailed);
-#else
-  EXPECT_EQ(cuda.status, kOfxStatFailed);
-#endif
   EXPECT_EQ(harness().render(chart, {{"punch", 1}}).status, kOfxStatOK);
 }
 
