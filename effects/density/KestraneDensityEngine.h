@@ -106,11 +106,11 @@ KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, flo
    * would divide by its zero height. The test also refuses a NaN scale. */
   const float h_px = 200.0f * b_sc;
   if (!(h_px >= 1.0f)) return 0;
-  const int h_size = (int)h_px;
+  const int h_size = ks_to_int(h_px);
   const int m_g = (int)(40.0f * (float)W / 1920.0f);
   const int r_bx_max = W - m_g;
   const int r_by_max = H - m_g;
-  const int r_bx = r_bx_max - (int)(250.0f * b_sc);
+  const int r_bx = r_bx_max - ks_to_int(250.0f * b_sc);
   const int by = r_by_max - h_size;
   const int pY = H - 1 - y;
   if (pY < by || pY > r_by_max) return 0;
@@ -124,13 +124,13 @@ KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, flo
     } else if (ks_fabs(nx - n) < 0.006f) {
       *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
     } else {
-      *hR = 0.35f * oR; *hG = 0.35f * oG; *hB = 0.35f * oB;
+      *hR = ks_hud_dim(oR, 0.35f); *hG = ks_hud_dim(oG, 0.35f); *hB = ks_hud_dim(oB, 0.35f);
     }
     return 1;
   }
 
   if (p->engine != DEN_ENG_PIGMENT) return 0;
-  const int l_bx_max = r_bx - (int)(20.0f * b_sc);
+  const int l_bx_max = r_bx - ks_to_int(20.0f * b_sc);
   const int l_bx = l_bx_max - h_size;
   if (x < l_bx || x > l_bx_max) return 0;
   const float uv_x = (float)(x - l_bx) / (float)h_size;

@@ -208,7 +208,7 @@ KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
     if (ks_sqrt(ex * ex + ey * ey) < 4.0f * b_sc) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
     } else {
-      *hR = g->R * 0.3f; *hG = g->G * 0.3f; *hB = g->B * 0.3f;
+      *hR = ks_hud_dim(g->R, 0.3f); *hG = ks_hud_dim(g->G, 0.3f); *hB = ks_hud_dim(g->B, 0.3f);
     }
     return 1;
   }
@@ -241,7 +241,7 @@ KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
     } else if (ks_fabs(uv_y - v_knee) < 0.012f) {
       *hR = 0.0f; *hG = 0.8f; *hB = 1.0f;
     } else {
-      *hR = g->R * 0.25f; *hG = g->G * 0.25f; *hB = g->B * 0.25f;
+      *hR = ks_hud_dim(g->R, 0.25f); *hG = ks_hud_dim(g->G, 0.25f); *hB = ks_hud_dim(g->B, 0.25f);
     }
     return 1;
   }

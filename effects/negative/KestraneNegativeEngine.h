@@ -43,9 +43,9 @@ KS_FUNC int neg_hud(int x, int y, int W, int H, float fR, float fG, float fB,
                     const KestraneNegativeParams* p, float* hR, float* hG, float* hB) {
   if (p->hudOnOff <= 0 || W <= 800) return 0;
   const float b_sc = ((float)W / 1920.0f) * p->hudSize;
-  const int bw = (int)(220.0f * b_sc);
-  const int bh = (int)(150.0f * b_sc);
-  const int m = (int)(60.0f * b_sc);
+  const int bw = ks_to_int(220.0f * b_sc);
+  const int bh = ks_to_int(150.0f * b_sc);
+  const int m = ks_to_int(60.0f * b_sc);
   const int bx_s = W - m - bw;
   const int by_s = H - m - bh;
   const int pY = H - 1 - y;
@@ -56,7 +56,7 @@ KS_FUNC int neg_hud(int x, int y, int W, int H, float fR, float fG, float fB,
   if (ks_fabs(ny - c) < 0.015f) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
   } else {
-    *hR = 0.3f * fR; *hG = 0.3f * fG; *hB = 0.3f * fB;
+    *hR = ks_hud_dim(fR, 0.3f); *hG = ks_hud_dim(fG, 0.3f); *hB = ks_hud_dim(fB, 0.3f);
   }
   return 1;
 }

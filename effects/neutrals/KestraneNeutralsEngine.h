@@ -65,7 +65,7 @@ KS_FUNC int neutrals_hud(int x, int y, int W, int H, float fR, float fG, float f
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
     return 1;
   }
-  *hR = fR * 0.3f; *hG = fG * 0.3f; *hB = fB * 0.3f;
+  *hR = ks_hud_dim(fR, 0.3f); *hG = ks_hud_dim(fG, 0.3f); *hB = ks_hud_dim(fB, 0.3f);
   return 1;
 }
 

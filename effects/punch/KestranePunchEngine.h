@@ -108,7 +108,7 @@ KS_FUNC int punch_hud(int x, int y, int W, int H, float n, float oR, float oG, f
   } else if (ks_fabs(nx - n) < 0.006f) {
     *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
   } else {
-    *hR = oR * 0.4f; *hG = oG * 0.4f; *hB = oB * 0.4f;
+    *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
   }
   return 1;
 }

@@ -64,8 +64,8 @@ KS_FUNC int tone_hud(int x, int y, int W, int H, float L, float oR, float oG, fl
   const float b_sc = (float)W / 1920.0f;
   const float t_sc = b_sc * p->hudSize;
   const int mg = (int)(60.0f * b_sc);
-  const int bh = (int)(150.0f * t_sc);
-  const int bw = (int)(220.0f * t_sc);
+  const int bh = ks_to_int(150.0f * t_sc);
+  const int bw = ks_to_int(220.0f * t_sc);
   const int bys = H - mg - bh;
   const int box_x = W - mg - bw;
 
@@ -83,7 +83,7 @@ KS_FUNC int tone_hud(int x, int y, int W, int H, float L, float oR, float oG, fl
     return 1;
   }
 
-  const int circ_x = box_x - (int)(30.0f * t_sc) - bh;
+  const int circ_x = box_x - ks_to_int(30.0f * t_sc) - bh;
   const float r = (float)bh / 2.0f;
   const float cx = (float)circ_x + r;
   const float cy = (float)bys + r;

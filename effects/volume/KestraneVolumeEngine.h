@@ -65,11 +65,11 @@ KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, fl
   if (!(p->hudOnOff > 0) || W <= 800) return 0;
   const float bsc = (float)W / 1920.0f;
   const float tsc = bsc * p->hudSize;
-  const int bh = (int)(150.0f * tsc);
+  const int bh = ks_to_int(150.0f * tsc);
   const int mg = (int)(60.0f * bsc); /* the margin ignores the HUD size */
   const int bys = H - mg - bh;
-  const int bw = (int)(220.0f * tsc);
-  const int gap = (int)(25.0f * tsc);
+  const int bw = ks_to_int(220.0f * tsc);
+  const int gap = ks_to_int(25.0f * tsc);
   const int gx = W - mg - bw;
   const int sx = gx - gap - bw;
   const int cx_pos = sx - gap - bh;
@@ -111,7 +111,7 @@ KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, fl
     const float hue_arc = (p->hueWidth / 6.0f) * 3.1415f;
     k = ks_fabs(df) < hue_arc ? 0.3f : 0.6f; /* the selected hues darker */
   }
-  *hR = fR * k; *hG = fG * k; *hB = fB * k;
+  *hR = ks_hud_dim(fR, k); *hG = ks_hud_dim(fG, k); *hB = ks_hud_dim(fB, k);
   return 1;
 }
 

@@ -199,7 +199,9 @@ Image::~Image() {
 
 void* Image::getPixelAddress(int x, int y) const {
   if (!_data || x < _bounds.x1 || x >= _bounds.x2 || y < _bounds.y1 || y >= _bounds.y2) return nullptr;
-  const int bytesPerPixel = _components == ePixelComponentRGBA ? 16 : _components == ePixelComponentRGB ? 12 : 4;
+  const int channels = _components == ePixelComponentRGBA ? 4 : _components == ePixelComponentRGB ? 3 : 1;
+  const int channelBytes = _depth == eBitDepthUByte ? 1 : (_depth == eBitDepthUShort || _depth == eBitDepthHalf) ? 2 : 4;
+  const int bytesPerPixel = channels * channelBytes;
   char* base = static_cast<char*>(_data);
   return base + static_cast<ptrdiff_t>(y - _bounds.y1) * _rowBytes +
          static_cast<ptrdiff_t>(x - _bounds.x1) * bytesPerPixel;
@@ -418,36 +420,54 @@ OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle
 namespace {
 struct Registry {
   OFX::PluginFactoryArray factories;
+  std::vector<std::string> identifiers;
   std::vector<OfxPlugin> plugins;
 };
 
 void setHost(OfxHost* host) { OFX::suites().host = host; }
 
+// Alive as long as the binary is loaded: a host may still read the OfxPlugin
+// structs, or call their entry points, from its own exit handlers after this
+// binary's static objects are gone. Freed when the binary is unloaded.
+Registry* gRegistry = nullptr;
+// Set once the binary is being unloaded and the registry is gone for good.
+bool gUnloaded = false;
+bool liveRegistry() { return !gUnloaded; }
+__attribute__((destructor)) void releaseRegistry() {
+  delete gRegistry;
+  gRegistry = nullptr;
+  gUnloaded = true;
+}
+
 Registry& registry() {
-  static Registry r;
   static std::once_flag once;
   std::call_once(once, [] {
-    OFX::Plugin::getPluginIDs(r.factories);
-    r.plugins.reserve(r.factories.size());
-    for (OFX::PluginFactory* f : r.factories) {
+    gRegistry = new Registry();
+    Registry* r = gRegistry;
+    OFX::Plugin::getPluginIDs(r->factories);
+    r->identifiers.reserve(r->factories.size());
+    r->plugins.reserve(r->factories.size());
+    for (OFX::PluginFactory* f : r->factories) {
+      r->identifiers.push_back(f->getID());
       OfxPlugin p;
       p.pluginApi = kOfxImageEffectPluginApi;
       p.apiVersion = kOfxImageEffectPluginApiVersion;
-      p.pluginIdentifier = f->getID().c_str();
+      p.pluginIdentifier = r->identifiers.back().c_str();
       p.pluginVersionMajor = f->getMajorVersion();
       p.pluginVersionMinor = f->getMinorVersion();
       p.setHost = &setHost;
       p.mainEntry = f->getMainEntry();
-      r.plugins.push_back(p);
+      r->plugins.push_back(p);
     }
   });
-  return r;
+  return *gRegistry;
 }
 }  // namespace
 
 extern "C" {
 OfxExport int OfxGetNumberOfPlugins(void) {
   try {
+    if (!liveRegistry()) return 0;
     return static_cast<int>(registry().plugins.size());
   } catch (...) {
     return 0;
@@ -456,6 +476,7 @@ OfxExport int OfxGetNumberOfPlugins(void) {
 
 OfxExport OfxPlugin* OfxGetPlugin(int nth) {
   try {
+    if (!liveRegistry()) return nullptr;
     Registry& r = registry();
     if (nth < 0 || nth >= static_cast<int>(r.plugins.size())) return nullptr;
     return &r.plugins[static_cast<size_t>(nth)];

@@ -280,6 +280,11 @@ class FactoryMainEntryHelper : public PluginFactory {
       : _id(id), _uid(id + "_" + std::to_string(major) + "." + std::to_string(minor)), _major(major), _minor(minor) {
     _self = this;
   }
+  // The factories are static objects of the binary: once one is destroyed (at exit),
+  // its entry point refuses actions instead of reaching the dead object.
+  ~FactoryMainEntryHelper() override {
+    if (_self == this) _self = nullptr;
+  }
   const std::string& getID() const override { return _id; }
   const std::string& getUID() const override { return _uid; }
   unsigned int getMajorVersion() const override { return _major; }

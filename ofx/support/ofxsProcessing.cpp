@@ -17,10 +17,13 @@ unsigned int getNumCPUs() {
 }
 
 void Processor::staticMultiThreadFunction(unsigned int threadId, unsigned int nThreads, void* arg) {
-  // Runs on a host thread: nothing may escape into the host.
+  // Runs on a host thread: nothing may escape into the host, so a failed band is
+  // remembered and reported once the host's threads are back.
+  Processor* self = static_cast<Processor*>(arg);
   try {
-    static_cast<Processor*>(arg)->multiThreadFunction(threadId, nThreads);
+    self->multiThreadFunction(threadId, nThreads);
   } catch (...) {
+    self->_bandFailed = true;
   }
 }
 
@@ -34,8 +37,9 @@ void Processor::multiThread(unsigned int nThreads) {
     for (unsigned int i = 0; i < nThreads; ++i) multiThreadFunction(i, nThreads);
     return;
   }
+  _bandFailed = false;
   const OfxStatus st = s->multiThread(&staticMultiThreadFunction, nThreads, this);
-  if (st != kOfxStatOK) throwSuiteStatusException(kOfxStatFailed);
+  if (st != kOfxStatOK || _bandFailed) throwSuiteStatusException(kOfxStatFailed);
 }
 
 }  // namespace MultiThread

@@ -2,6 +2,8 @@
 // back-end per render.
 #pragma once
 
+#include <atomic>
+
 #include "ofxsImageEffect.h"
 
 namespace OFX {
@@ -15,10 +17,12 @@ class Processor {
  public:
   virtual ~Processor() = default;
   virtual void multiThreadFunction(unsigned int threadId, unsigned int nThreads) = 0;
+  // Throws kOfxStatFailed when a band failed: its rows are not written.
   virtual void multiThread(unsigned int nThreads);
 
  private:
   static void staticMultiThreadFunction(unsigned int threadId, unsigned int nThreads, void* arg);
+  std::atomic<bool> _bandFailed{false};
 };
 }  // namespace MultiThread
 
@@ -32,10 +36,7 @@ class ImageProcessor : public MultiThread::Processor {
   // its back-end is enabled.
   void setGPURenderArgs(const RenderArguments& args);
 
-  // Runs exactly one back-end over the render window; nothing when the window is
-  // empty or not inside the output image.
-  virtual void process();
-
+  // Declared where the host-facing layout wants it: after postProcess.
  protected:
   virtual void preProcess() {}
   virtual void processImagesOpenCL() {}
@@ -43,6 +44,13 @@ class ImageProcessor : public MultiThread::Processor {
   virtual void processImagesMetal() {}
   virtual void multiThreadProcessImages(OfxRectI window) = 0;
   virtual void postProcess() {}
+
+ public:
+  // Runs exactly one back-end over the render window; nothing when the window is
+  // empty or not inside the output image.
+  virtual void process();
+
+ protected:
   void multiThreadFunction(unsigned int threadId, unsigned int nThreads) override;
 
   ImageEffect& _effect;

@@ -100,6 +100,11 @@ KS_FUNC void ks_dye_from_hue(float H, float* r, float* g, float* b) {
   else { *r = 1.0f; *g = 0.0f; *b = 6.0f - h; }
 }
 
+/* A HUD's dimmed view of the graded pixel. Only a hostile source (such as 1e30)
+ * drives a grade to NaN or infinity; the HUD shows such a value black rather than
+ * writing a non-finite colour for a finite pixel. */
+KS_FUNC float ks_hud_dim(float v, float k) { return ks_isfinite(v) ? v * k : 0.0f; }
+
 /* Quadratic soft knee: x below t - k, t above t + k, a smooth bend between. */
 KS_FUNC float ks_soft_knee(float x, float t, float k) {
   if (x < t - k) return x;

@@ -64,6 +64,17 @@
 
 #define ks_clamp(v, lo, hi) ks_min(ks_max((v), (lo)), (hi))
 
+/* Float to int for geometry computed from parameters: truncates as a cast does,
+ * but NaN gives 0 and the result is held within +-2^24. A NaN or huge parameter
+ * (an old project, a careless host) must not reach the undefined conversion, nor
+ * overflow the sums of a few such values. */
+KS_FUNC int ks_to_int(float v) {
+  if (!(v == v)) return 0;
+  if (v > 16777216.0f) return 16777216;
+  if (v < -16777216.0f) return -16777216;
+  return (int)v;
+}
+
 /* Record fields and kernel arguments come from one list per effect:
  *   #define PUNCH_PARAMS(X) X(int, engine) X(float, punch) ...
  * KS_FIELD declares a record field, KS_ARG a kernel argument, KS_COPY packs a
