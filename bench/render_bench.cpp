@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
               o.reps);
   std::printf("pass-through copy: %.1f Mpixel/s (%.2f ms); host's own share per render: %.3f ms\n",
               mpix / copyCpu, copyCpu * 1e3, hostShare * 1e3);
-  std::printf("%-12s %14s %10s %16s\n", "effect", "CPU Mpixel/s", "x copy", "OpenCL Mpixel/s");
+  // "time / copy": how many pass-through renders one render of the effect costs.
+  std::printf("%-12s %14s %12s %16s\n", "effect", "CPU Mpixel/s", "time / copy", "OpenCL Mpixel/s");
   for (const std::string& name : o.bundles) {
     Bench b(name);
     if (!b.ok) {
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
     const double cpu = b.medianOf(o.reps, src, out, full, false);
     double cl = 0;
     if (o.openCL) cl = b.medianOf(std::max(1, o.reps / 2), src, out, full, true);
-    std::printf("%-12s %14.1f %10.2f %16s\n", name.c_str(), mpix / cpu, cpu / copyCpu,
-                o.openCL ? std::to_string(mpix / cl).substr(0, 8).c_str() : "-");
+    char clText[32] = "-";
+    if (o.openCL) std::snprintf(clText, sizeof clText, "%.1f", mpix / cl);
+    std::printf("%-12s %14.1f %12.1f %16s\n", name.c_str(), mpix / cpu, cpu / copyCpu, clText);
     std::fflush(stdout);
   }
   return 0;
