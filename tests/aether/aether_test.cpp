@@ -95,32 +95,11 @@ TEST(AetherDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(AetherDescription, RecordAndKernelArgumentsFollowThePageOrder) {
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      AETHER_PARAMS(NAME)
-#undef NAME
-  };
-  const char* const types[] = {
-#define TYPE(type, field) #type,
-      AETHER_PARAMS(TYPE)
-#undef TYPE
-  };
-  const std::vector<std::string> expectedNames{
-      "p_Gamut",       "p_Resp",        "p_DyeVol",    "p_Cyan",      "p_Mag",       "p_Yel",
-      "p_CTilt",       "p_MTilt",       "p_YTilt",     "p_FloorWeight", "p_CeilWeight", "p_AxisGuard",
-      "p_VolComp",     "p_LumaLock",    "p_VizHUD",    "p_HUD_Size",  "p_Mix"};
-  const std::vector<std::string> expectedTypes{"int",   "int",   "float", "float", "float", "float",
-                                               "float", "float", "float", "float", "float", "float",
-                                               "float", "int",   "int",   "float", "float"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expectedNames);
-  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)), expectedTypes);
-  size_t offset = 0;
-#define OFFSET(type, field)                                              \
-  EXPECT_EQ(offsetof(KestraneAetherParams, field), offset) << #field; \
-  EXPECT_EQ(sizeof(type), 4u);                                          \
-  offset += 4;
-  AETHER_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(AETHER_PARAMS, KestraneAetherParams),
+                            {"int p_Gamut", "int p_Resp", "float p_DyeVol", "float p_Cyan", "float p_Mag",
+                             "float p_Yel", "float p_CTilt", "float p_MTilt", "float p_YTilt", "float p_FloorWeight",
+                             "float p_CeilWeight", "float p_AxisGuard", "float p_VolComp", "int p_LumaLock",
+                             "int p_VizHUD", "float p_HUD_Size", "float p_Mix"});
   EXPECT_EQ(offsetof(KestraneAetherParams, width), 68u);
   EXPECT_EQ(offsetof(KestraneAetherParams, height), 72u);
   EXPECT_EQ(sizeof(KestraneAetherParams), 76u);

@@ -317,6 +317,16 @@ void expectBrokenProgramReported(const std::string& bundleName, const std::strin
   EXPECT_EQ(broken.render(chart).status, kOfxStatOK);
 }
 
+void expectRecordFields(const std::vector<Field>& fields, const std::vector<std::string>& expected) {
+  std::vector<std::string> declared;
+  for (const Field& f : fields) declared.push_back(f.declaration);
+  EXPECT_EQ(declared, expected);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(fields[i].offset, 4 * i) << fields[i].declaration;
+    EXPECT_EQ(fields[i].size, 4u) << fields[i].declaration;
+  }
+}
+
 Box changedBox(const khost::Image& a, const khost::Image& b) {
   Box box;
   box.x1 = a.width();

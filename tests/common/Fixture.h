@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,22 @@ void expectBundleContents(khost::Bundle& bundle, const std::string& cudaKernel);
 // build log and "Unable to build program" under the effect's message name, failed
 // renders on every try (without a second build), and CPU renders still work.
 void expectBrokenProgramReported(const std::string& bundleName, const std::string& messageName);
+
+// One field of an effect's parameter list, as its X-macro declares it.
+struct Field {
+  std::string declaration;  // "int engine"
+  size_t offset, size;
+};
+#define KTEST_FIELD(type, field) ktest::Field{#type " " #field, offsetof(KtestRecord, field), sizeof(type)},
+// The fields of RECORD that PARAMS declares, in their order.
+#define KTEST_FIELDS(PARAMS, RECORD)                      \
+  [] {                                                    \
+    using KtestRecord = RECORD;                           \
+    return std::vector<ktest::Field>{PARAMS(KTEST_FIELD)}; \
+  }()
+// The record and both kernels' scalar arguments follow the list ("int engine", ...):
+// every field four bytes, at consecutive offsets from the record's start.
+void expectRecordFields(const std::vector<Field>& fields, const std::vector<std::string>& expected);
 
 // Bounding box of the pixels whose colour differs between two images, relative to
 // their origin (rows upward); empty when none.

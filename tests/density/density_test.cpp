@@ -109,35 +109,11 @@ TEST(DensityDescription, IdentityAndPageMatchTheTable) {
 
 TEST(DensityDescription, RecordLayoutAndKernelArgumentOrder) {
   // The record's fields are the kernels' scalar arguments p_Gamut ... p_VizHUD, in this order.
-  struct Field {
-    std::string name, type;
-    bool operator==(const Field& o) const { return name == o.name && type == o.type; }
-  };
-  const std::vector<Field> expected{
-      {"gamut", "int"},           {"engine", "int"},           {"hiComp", "int"},
-      {"density", "float"},       {"redPigment", "float"},     {"greenPigment", "float"},
-      {"bluePigment", "float"},   {"chemicalLinkage", "float"}, {"inertia", "float"},
-      {"satWeight", "float"},     {"neutralProtection", "float"}, {"shadowGate", "float"},
-      {"highlightGate", "float"}, {"gateSmoothness", "float"}, {"hudScale", "float"},
-      {"mix", "float"},           {"showHud", "int"},
-  };
-  const std::vector<Field> listed{
-#define ENTRY(type, field) {#field, #type},
-      DENSITY_PARAMS(ENTRY)
-#undef ENTRY
-  };
-  ASSERT_EQ(listed.size(), expected.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(listed[i].name, expected[i].name) << i;
-    EXPECT_EQ(listed[i].type, expected[i].type) << i;
-  }
-  size_t offset = 0;
-#define OFFSET(type, field)                                                   \
-  EXPECT_EQ(offsetof(KestraneDensityGlobalParams, field), offset) << #field; \
-  EXPECT_EQ(sizeof(type), 4u);                                                \
-  offset += 4;
-  DENSITY_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(DENSITY_PARAMS, KestraneDensityGlobalParams),
+                            {"int gamut", "int engine", "int hiComp", "float density", "float redPigment",
+                             "float greenPigment", "float bluePigment", "float chemicalLinkage", "float inertia",
+                             "float satWeight", "float neutralProtection", "float shadowGate", "float highlightGate",
+                             "float gateSmoothness", "float hudScale", "float mix", "int showHud"});
   EXPECT_EQ(offsetof(KestraneDensityGlobalParams, width), 68u);
   EXPECT_EQ(offsetof(KestraneDensityGlobalParams, height), 72u);
   EXPECT_EQ(sizeof(KestraneDensityGlobalParams), 76u);

@@ -132,32 +132,11 @@ TEST(ElementsDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(ElementsDescription, RecordAndKernelArgumentsFollowTheTable) {
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      ELEMENTS_PARAMS(NAME)
-#undef NAME
-  };
-  const char* const types[] = {
-#define TYPE(type, field) #type,
-      ELEMENTS_PARAMS(TYPE)
-#undef TYPE
-  };
-  const std::vector<std::string> expectedNames{
-      "p_Engine", "p_Gamut",    "p_HiComp", "p_Temp",     "p_Tint",     "p_ShadowBias",
-      "p_DyeThickness", "p_Inertia", "p_Exp", "p_Contrast", "p_Pivot",    "p_SVC",
-      "p_EdgeKnee", "p_DensLink", "p_Shine",  "p_Mix",      "p_VizHUD"};
-  const std::vector<std::string> expectedTypes{"int",   "int",   "int",   "float", "float", "float",
-                                               "float", "float", "float", "float", "float", "float",
-                                               "float", "float", "float", "float", "int"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expectedNames);
-  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)), expectedTypes);
-  std::size_t offset = 0;
-#define OFFSET(type, field)                                              \
-  EXPECT_EQ(offsetof(KestraneElementsParams, field), offset) << #field; \
-  EXPECT_EQ(sizeof(type), 4u);                                           \
-  offset += 4;
-  ELEMENTS_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(ELEMENTS_PARAMS, KestraneElementsParams),
+                            {"int p_Engine", "int p_Gamut", "int p_HiComp", "float p_Temp", "float p_Tint",
+                             "float p_ShadowBias", "float p_DyeThickness", "float p_Inertia", "float p_Exp",
+                             "float p_Contrast", "float p_Pivot", "float p_SVC", "float p_EdgeKnee",
+                             "float p_DensLink", "float p_Shine", "float p_Mix", "int p_VizHUD"});
   EXPECT_EQ(offsetof(KestraneElementsParams, width), 68u);
   EXPECT_EQ(offsetof(KestraneElementsParams, height), 72u);
   EXPECT_EQ(sizeof(KestraneElementsParams), 76u);

@@ -108,30 +108,10 @@ TEST(NegativeDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(NegativeDescription, RecordStartsWithAFloatThenThreeIntsAndFollowsThePage) {
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      NEGATIVE_PARAMS(NAME)
-#undef NAME
-  };
-  const char* const types[] = {
-#define TYPE(type, field) #type,
-      NEGATIVE_PARAMS(TYPE)
-#undef TYPE
-  };
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)),
-            (std::vector<std::string>{"density", "scale", "chem", "dmax", "baseTint", "chemicalLinkage", "stability",
-                                      "nBias", "inertia", "edgeKnee", "shine", "shadowProt", "hudSize",
-                                      "hudOnOff"}));
-  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)),
-            (std::vector<std::string>{"float", "int", "int", "int", "float", "float", "float", "float", "float",
-                                      "float", "float", "float", "float", "int"}));
-  size_t offset = 0;
-#define OFFSET(type, field)                                             \
-  EXPECT_EQ(offsetof(KestraneNegativeParams, field), offset) << #field; \
-  EXPECT_EQ(sizeof(type), 4u);                                          \
-  offset += 4;
-  NEGATIVE_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(NEGATIVE_PARAMS, KestraneNegativeParams),
+                            {"float density", "int scale", "int chem", "int dmax", "float baseTint",
+                             "float chemicalLinkage", "float stability", "float nBias", "float inertia",
+                             "float edgeKnee", "float shine", "float shadowProt", "float hudSize", "int hudOnOff"});
   EXPECT_EQ(offsetof(KestraneNegativeParams, width), 56u);
   EXPECT_EQ(offsetof(KestraneNegativeParams, height), 60u);
   EXPECT_EQ(sizeof(KestraneNegativeParams), 64u);

@@ -82,27 +82,10 @@ TEST(NeutralsDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(NeutralsDescription, RecordAndKernelArgumentsPutTheHudSizeBeforeTheSwitch) {
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      NEUTRALS_PARAMS(NAME)
-#undef NAME
-  };
-  const std::vector<std::string> expected{"engine",       "gamut",    "toningStrength", "colorDirection", "inertia",
-                                          "dyeThickness", "mixParam", "hudSize",        "hudOnOff"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
-  const bool isInt[] = {
-#define IS_INT(type, field) std::is_same<type, int>::value,
-      NEUTRALS_PARAMS(IS_INT)
-#undef IS_INT
-  };
-  EXPECT_EQ(std::vector<bool>(std::begin(isInt), std::end(isInt)),
-            (std::vector<bool>{true, true, false, false, false, false, false, false, true}));
-  size_t offset = 0;
-#define OFFSET(type, field)                                              \
-  EXPECT_EQ(offsetof(KestraneNeutralsParams, field), offset) << #field; \
-  offset += 4;
-  NEUTRALS_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(NEUTRALS_PARAMS, KestraneNeutralsParams),
+                            {"int engine", "int gamut", "float toningStrength", "float colorDirection",
+                             "float inertia", "float dyeThickness", "float mixParam", "float hudSize",
+                             "int hudOnOff"});
   EXPECT_EQ(offsetof(KestraneNeutralsParams, width), 36u);
   EXPECT_EQ(offsetof(KestraneNeutralsParams, height), 40u);
   EXPECT_EQ(sizeof(KestraneNeutralsParams), 44u);

@@ -82,23 +82,11 @@ TEST(PunchDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(PunchDescription, RecordAndKernelArgumentsFollowThePageOrder) {
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      PUNCH_PARAMS(NAME)
-#undef NAME
-  };
-  const std::vector<std::string> expected{"engine",        "mode",           "gamut",          "punch",
-                                          "pivot",         "volWidth",       "shoulder",       "subDens",
-                                          "satWash",       "bandEnable",     "bandHue",        "bandWidth",
-                                          "bandSoft",      "shadowGate",     "highlightGate",  "gateSmoothness",
-                                          "masterStrength", "hudOnOff"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
-  size_t offset = 0;
-#define OFFSET(type, field)                                      \
-  EXPECT_EQ(offsetof(KestranePunchParams, field), offset) << #field; \
-  offset += 4;
-  PUNCH_PARAMS(OFFSET)
-#undef OFFSET
+  ktest::expectRecordFields(KTEST_FIELDS(PUNCH_PARAMS, KestranePunchParams),
+                            {"int engine", "int mode", "int gamut", "float punch", "float pivot", "float volWidth",
+                             "float shoulder", "float subDens", "float satWash", "int bandEnable", "float bandHue",
+                             "float bandWidth", "float bandSoft", "float shadowGate", "float highlightGate",
+                             "float gateSmoothness", "float masterStrength", "int hudOnOff"});
   EXPECT_EQ(offsetof(KestranePunchParams, width), 72u);
   EXPECT_EQ(offsetof(KestranePunchParams, height), 76u);
   EXPECT_EQ(sizeof(KestranePunchParams), 80u);

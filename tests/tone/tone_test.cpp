@@ -112,36 +112,14 @@ TEST(ToneDescription, IdentityAndPageMatchTheTable) {
 
 TEST(ToneDescription, RecordPutsTheHudSizeAheadOfTheSwitch) {
   // The kernels take these scalars between (p_Width, p_Height) and the buffers.
-  const char* const names[] = {
-#define NAME(type, field) #field,
-      TONE_PARAMS(NAME)
-#undef NAME
-  };
-  const std::vector<std::string> expected{"engine",         "gamut",       "skinSafe",       "hiComp",
-                                          "toningStrength", "colorDirection", "edgeKnee",    "axisProtection",
-                                          "inertia",        "densityLink", "shadowGate",     "highlightGate",
-                                          "gateSmoothness", "mix",         "hudSize",        "hudOnOff"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
-  const char* const types[] = {
-#define TYPE(type, field) #type,
-      TONE_PARAMS(TYPE)
-#undef TYPE
-  };
-  const std::vector<std::string> expectedTypes{"int",   "int",   "int",   "int",   "float", "float",
-                                               "float", "float", "float", "float", "float", "float",
-                                               "float", "float", "float", "int"};
-  EXPECT_EQ(std::vector<std::string>(std::begin(types), std::end(types)), expectedTypes);
-
-  using P = KestraneToneParams;
-  const size_t offsets[] = {offsetof(P, engine),        offsetof(P, gamut),          offsetof(P, skinSafe),
-                            offsetof(P, hiComp),        offsetof(P, toningStrength), offsetof(P, colorDirection),
-                            offsetof(P, edgeKnee),      offsetof(P, axisProtection), offsetof(P, inertia),
-                            offsetof(P, densityLink),   offsetof(P, shadowGate),     offsetof(P, highlightGate),
-                            offsetof(P, gateSmoothness), offsetof(P, mix),           offsetof(P, hudSize),
-                            offsetof(P, hudOnOff),      offsetof(P, width),          offsetof(P, height)};
-  for (size_t i = 0; i < std::size(offsets); ++i) EXPECT_EQ(offsets[i], 4 * i) << "field " << i;
-  EXPECT_LT(offsetof(P, hudSize), offsetof(P, hudOnOff));
-  EXPECT_EQ(sizeof(P), 72u);
+  ktest::expectRecordFields(KTEST_FIELDS(TONE_PARAMS, KestraneToneParams),
+                            {"int engine", "int gamut", "int skinSafe", "int hiComp", "float toningStrength",
+                             "float colorDirection", "float edgeKnee", "float axisProtection", "float inertia",
+                             "float densityLink", "float shadowGate", "float highlightGate", "float gateSmoothness",
+                             "float mix", "float hudSize", "int hudOnOff"});
+  EXPECT_EQ(offsetof(KestraneToneParams, width), 64u);
+  EXPECT_EQ(offsetof(KestraneToneParams, height), 68u);
+  EXPECT_EQ(sizeof(KestraneToneParams), 72u);
 }
 
 TEST(ToneDescription, IdentityTruthTable) {

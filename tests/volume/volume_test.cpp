@@ -98,41 +98,14 @@ TEST(VolumeDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(VolumeDescription, RecordAndKernelArgumentOrder) {
-  const char* const fields[] = {
-#define NAME(type, field) #type " " #field,
-      VOLUME_PARAMS(NAME)
-#undef NAME
-  };
-  // Record order: the HUD size ahead of the HUD switch, unlike the page.
-  const std::vector<std::string> recordOrder{
-      "int engine",       "int gamut",          "float chromGain",  "float edgeKnee",  "float hueWidth",
-      "float hueTarget",  "float hueSoft",      "float spindle",    "float hiVol",     "float loDens",
-      "float slope",      "float volPivot",     "float shadowGate", "float highlightGate",
-      "float gateSmoothness", "float mix",      "float hudSize",    "int hudOnOff"};
-  const std::vector<std::string> actual(std::begin(fields), std::end(fields));
-  EXPECT_EQ(actual, recordOrder);
-
-  // Both kernels take p_Width, p_Height, these fields, p_Input, p_Output. The shared
-  // entry copies each argument into the record field of its name, so the arguments
-  // called slopeParam and mixParam in the kernel list carry the field names.
-  const std::vector<std::string> kernelOrder{
-      "engine", "gamut", "chromGain", "edgeKnee", "hueWidth", "hueTarget", "hueSoft", "spindle", "hiVol",
-      "loDens", "slopeParam", "volPivot", "shadowGate", "highlightGate", "gateSmoothness", "mixParam", "hudSize",
-      "hudOnOff"};
-  ASSERT_EQ(actual.size(), kernelOrder.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    std::string arg = kernelOrder[i];
-    if (arg == "slopeParam") arg = "slope";
-    if (arg == "mixParam") arg = "mix";
-    EXPECT_EQ(actual[i].substr(actual[i].find(' ') + 1), arg) << i;
-  }
-
-  size_t offset = 0;
-#define OFFSET(type, field)                                          \
-  EXPECT_EQ(offsetof(KestraneVolumeParams, field), offset) << #field; \
-  offset += 4;
-  VOLUME_PARAMS(OFFSET)
-#undef OFFSET
+  // Record order: the HUD size ahead of the HUD switch, unlike the page. Both kernels
+  // take p_Width, p_Height, these fields, p_Input, p_Output; the arguments called
+  // slopeParam and mixParam in the kernel list carry the fields' names.
+  ktest::expectRecordFields(KTEST_FIELDS(VOLUME_PARAMS, KestraneVolumeParams),
+                            {"int engine", "int gamut", "float chromGain", "float edgeKnee", "float hueWidth",
+                             "float hueTarget", "float hueSoft", "float spindle", "float hiVol", "float loDens",
+                             "float slope", "float volPivot", "float shadowGate", "float highlightGate",
+                             "float gateSmoothness", "float mix", "float hudSize", "int hudOnOff"});
   // No trailing width and height: the engine takes them as arguments.
   EXPECT_EQ(sizeof(KestraneVolumeParams), 72u);
 }
