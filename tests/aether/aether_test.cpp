@@ -427,7 +427,7 @@ TEST(AetherBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
 }
 
 TEST(AetherBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  ktest::expectBundleContents(harness().bundle(), "KestraneAetherKernelFunc");
+  ktest::expectBundleContents(harness().bundle(), "KestraneAetherKernelBuffers", "KestraneAetherKernelFunc");
 }
 
 }  // namespace

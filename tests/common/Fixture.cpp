@@ -241,12 +241,16 @@ void expectPixelTable(EffectHarness& h, const PixelCase* cases, size_t count, do
     s.insert(s.end(), extra.begin(), extra.end());
     RenderResult r = h.render(pixel(c.in[0], c.in[1], c.in[2], 0.625f), s, backend);
     ASSERT_EQ(r.status, kOfxStatOK);
-    for (int i = 0; i < 3; ++i) {
-      const double t = relative ? tol * std::max(1.0, std::fabs(static_cast<double>(c.out[i]))) : tol;
-      EXPECT_NEAR(r.output.pixels[i], c.out[i], t) << "channel " << i;
-    }
-    EXPECT_EQ(r.output.pixels[3], 0.625f);
+    expectPixel(r.output, c, tol, relative);
   }
+}
+
+void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool relative) {
+  for (int i = 0; i < 3; ++i) {
+    const double t = relative ? tol * std::max(1.0, std::fabs(static_cast<double>(c.out[i]))) : tol;
+    EXPECT_NEAR(out.pixels[i], c.out[i], t) << "channel " << i;
+  }
+  EXPECT_EQ(out.pixels[3], 0.625f);
 }
 
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
@@ -269,7 +273,7 @@ double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Se
   return dcl.maxAbs;
 }
 
-void expectBundleContents(khost::Bundle& b, const std::string& cudaKernel) {
+void expectBundleContents(khost::Bundle& b, const std::string& openCLKernel, const std::string& cudaKernel) {
   const std::string cmd = "nm -D --defined-only '" + b.binaryPath() + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -281,9 +285,10 @@ void expectBundleContents(khost::Bundle& b, const std::string& cudaKernel) {
   }
   pclose(pipe);
   EXPECT_EQ(exported, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"}));
-#if defined(KESTRANE_HAVE_CUDA)
   std::ifstream f(b.binaryPath(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(openCLKernel), std::string::npos) << openCLKernel;
+#if defined(KESTRANE_HAVE_CUDA)
   EXPECT_NE(bytes.find(".nv_fatbin"), std::string::npos);
   // The device code is registered under the kernel's mangled name, which no other
   // string (such as the OpenCL kernel's longer name) can stand in for.

@@ -124,6 +124,21 @@ void expectPixelTable(EffectHarness& h, const PixelCase (&cases)[N], double tol,
                       Backend backend = Backend::CPU, bool relative = false) {
   expectPixelTable(h, cases, N, tol, extra, backend, relative);
 }
+// One rendered case: colour within tol, alpha 0.625 passed through.
+void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool relative = false);
+
+// The same table through the emulated CUDA kernel; makeRecord(settings) builds the
+// record the effect would for a one-pixel frame.
+template <size_t N, class MakeRecord>
+void expectPixelTableOnCuda(const PixelCase (&cases)[N], double tol, const Settings& extra, MakeRecord makeRecord) {
+  for (const PixelCase& c : cases) {
+    SCOPED_TRACE(std::string("CUDA ") + c.name);
+    Settings s = c.settings;
+    s.insert(s.end(), extra.begin(), extra.end());
+    const auto record = makeRecord(s);
+    expectPixel(runEmulatedCuda(pixel(c.in[0], c.in[1], c.in[2], 0.625f), &record), c, tol);
+  }
+}
 
 // CPU, OpenCL and the emulated CUDA kernel (given the record the effect would build)
 // render the same image alike: channels differing by more than tol are allowed only
@@ -132,9 +147,10 @@ void expectPixelTable(EffectHarness& h, const PixelCase (&cases)[N], double tol,
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
                            const void* record, double tol, long maxOpenCLOutliers = 0);
 
-// The bundle exports exactly the two OFX entry points and, built with CUDA, carries
-// its device code with the named CUDA kernel (looked up by its mangled name).
-void expectBundleContents(khost::Bundle& bundle, const std::string& cudaKernel);
+// The bundle exports exactly the two OFX entry points, carries its OpenCL program
+// with the named kernel and, built with CUDA, its device code with the named CUDA
+// kernel (looked up by its mangled name).
+void expectBundleContents(khost::Bundle& bundle, const std::string& openCLKernel, const std::string& cudaKernel);
 
 // The test-only twin "<bundleName>BrokenCL", whose OpenCL program cannot build: the
 // build log and "Unable to build program" under the effect's message name, failed

@@ -150,15 +150,7 @@ TEST(DensityEngine, PixelTableThroughTheBundleOnEveryBackEnd) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
     ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, backend);
   }
-  for (const ktest::PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    Settings s = c.settings;
-    s.insert(s.end(), hudOff.begin(), hudOff.end());
-    const KestraneDensityGlobalParams p = record(s, 1, 1);
-    const khost::Image cuda = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cuda.pixels[i], c.out[i], kPixelTol) << "CUDA channel " << i;
-    EXPECT_EQ(cuda.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // The middle channel comes from the minimum and maximum, so a grey has no purity at
@@ -415,7 +407,8 @@ TEST(DensityBackends, ABrokenProgramIsReportedUnderTheKernelsName) {
 }
 
 TEST(DensityBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  ktest::expectBundleContents(harness().bundle(), "KestraneDensityGlobalKernelFunc");
+  ktest::expectBundleContents(harness().bundle(), "KestraneDensityGlobalKernelBuffers",
+                              "KestraneDensityGlobalKernelFunc");
 }
 
 }  // namespace

@@ -175,13 +175,7 @@ TEST(ElementsEngine, PixelTableThroughTheBundle) { ktest::expectPixelTable(harne
 // above 1.1, whose guard rests on each platform's exp overflowing to inf.
 TEST(ElementsEngine, PixelTableOnTheGpuKernels) {
   ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, Backend::OpenCL);
-  for (const ktest::PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(c.name);
-    const KestraneElementsParams p = record(c.settings, 1, 1);
-    const khost::Image out = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.pixels[i], c.out[i], kPixelTol) << "CUDA channel " << i;
-    EXPECT_EQ(out.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
 }
 
 TEST(ElementsEngine, MixedResultBeforeTheWrite) {
@@ -572,11 +566,7 @@ TEST(ElementsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
 }
 
 TEST(ElementsBundle, ExportsOnlyTheEntryPointsAndCarriesBothKernels) {
-  ktest::expectBundleContents(harness().bundle(), "KestraneElementsKernelFunc");
-  // The OpenCL program text travels in the bundle with its kernel.
-  std::ifstream f(harness().bundle().binaryPath(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find("KestraneElementsKernelBuffers"), std::string::npos);
+  ktest::expectBundleContents(harness().bundle(), "KestraneElementsKernelBuffers", "KestraneElementsKernelFunc");
 }
 
 }  // namespace

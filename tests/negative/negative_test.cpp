@@ -432,16 +432,7 @@ TEST(NegativeBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
 }
 
 TEST(NegativeBundle, CarriesTheKernelsUnderTheirNames) {
-  khost::Bundle& b = harness().bundle();
-  ktest::expectBundleContents(b, "KestraneNegativeKernelFunc");
-  // The OpenCL program text names its kernel too.
-  std::FILE* f = std::fopen(b.binaryPath().c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  EXPECT_NE(bytes.find("KestraneNegativeKernelBuffers"), std::string::npos);
+  ktest::expectBundleContents(harness().bundle(), "KestraneNegativeKernelBuffers", "KestraneNegativeKernelFunc");
 }
 
 }  // namespace

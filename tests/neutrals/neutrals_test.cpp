@@ -487,19 +487,7 @@ TEST(NeutralsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
 }
 
 TEST(NeutralsBundle, ExportsOnlyTheEntryPointsAndCarriesTheKernels) {
-  khost::Bundle& b = harness().bundle();
-  ktest::expectBundleContents(b, "KestraneNeutralsKernelFunc");
-  // The OpenCL program text and the runner's kernel name travel inside every bundle.
-  std::FILE* f = std::fopen(b.binaryPath().c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  EXPECT_NE(bytes.find("KestraneNeutralsKernelBuffers"), std::string::npos);
-#if defined(KESTRANE_HAVE_CUDA)
-  EXPECT_NE(bytes.find("KestraneNeutralsKernelFunc"), std::string::npos);
-#endif
+  ktest::expectBundleContents(harness().bundle(), "KestraneNeutralsKernelBuffers", "KestraneNeutralsKernelFunc");
 }
 
 }  // namespace

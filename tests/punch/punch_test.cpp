@@ -548,7 +548,7 @@ TEST(PunchBackends, CudaLaunchGeometry) {
 }
 
 TEST(PunchBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  ktest::expectBundleContents(harness().bundle(), "KestranePunchKernelFunc");
+  ktest::expectBundleContents(harness().bundle(), "KestranePunchKernelBuffers", "KestranePunchKernelFunc");
 }
 
 }  // namespace

@@ -662,7 +662,7 @@ TEST(ToneBackends, ABrokenProgramIsReportedUnderTheToneName) {
 }
 
 TEST(ToneBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  ktest::expectBundleContents(harness().bundle(), "KestraneToneKernel");
+  ktest::expectBundleContents(harness().bundle(), "KestraneToneKernelBuffers", "KestraneToneKernel");
 #if defined(KESTRANE_HAVE_CUDA)
   // The OpenCL kernel's name contains the CUDA kernel's, so look for the device
   // function's mangled name, which also spells its argument list: width, height, four

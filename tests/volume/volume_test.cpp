@@ -163,15 +163,7 @@ TEST(VolumeEngine, PixelTableOnEveryBackend) {
     ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
   }
   // The host has no CUDA device: the kernel runs through the launch emulation.
-  for (const ktest::PixelCase& c : kPixelCases) {
-    SCOPED_TRACE(std::string("CUDA ") + c.name);
-    Settings s = c.settings;
-    s.insert(s.end(), hudOff.begin(), hudOff.end());
-    const KestraneVolumeParams p = record(s);
-    const khost::Image cuda = ktest::runEmulatedCuda(ktest::pixel(c.in[0], c.in[1], c.in[2], 0.625f), &p);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cuda.pixels[i], c.out[i], kPixelTol) << "channel " << i;
-    EXPECT_EQ(cuda.pixels[3], 0.625f);
-  }
+  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
 }
 
 // Rec.2020 has Rec.709's gain scale and no log pivot: the same pixels, bit for bit.
@@ -614,7 +606,7 @@ TEST(VolumeBackends, ABrokenProgramIsReportedWithTheVolumeMessages) {
 }
 
 TEST(VolumeBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
-  ktest::expectBundleContents(harness().bundle(), "KestraneVolumeKernel");
+  ktest::expectBundleContents(harness().bundle(), "KestraneVolumeKernelBuffers", "KestraneVolumeKernel");
 }
 
 // ---- Render rules -----------------------------------------------------------------
