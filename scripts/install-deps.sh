@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config binutils python3
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   libopenexr-dev libpng-dev
   ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
   clang libclang-rt-dev
