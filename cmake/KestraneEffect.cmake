@@ -3,6 +3,24 @@
 # the skeleton and our OFX layer. Only the two OFX entry points are exported.
 
 set(KESTRANE_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundles")
+
+# Instruction sets the CPU row loops are built for, chosen between at run time:
+# x86-64's baseline, AVX2 and AVX-512. Never -march=native: a bundle must run on any
+# x86-64 processor. The vector math comes from the C library (libmvec); OpenMP's
+# simd directive alone (no threads) drives the vectoriser. -fno-math-errno and
+# -fno-trapping-math change no result: nothing here reads errno or traps, and
+# they let the compiler run both sides of a branch on a vector.
+set(KESTRANE_CPU_ISAS sse2 avx2 avx512)
+set(KESTRANE_CPU_FLAGS_sse2 -msse2)
+set(KESTRANE_CPU_FLAGS_avx2 -mavx2)
+set(KESTRANE_CPU_FLAGS_avx512 -mavx512f -mavx512dq -mavx512vl -mavx512bw -mprefer-vector-width=512)
+set(KESTRANE_CPU_ROWS_FLAGS -O3 -fopenmp-simd -fno-math-errno -fno-trapping-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Vectorise every simd loop, costed or not; and keep loop-invariant work where the
+  # text puts it, outside the branches, so it is hoisted out of the loop rather than
+  # sunk into a branch the vectoriser cannot take.
+  list(APPEND KESTRANE_CPU_ROWS_FLAGS -fsimd-cost-model=unlimited -fno-tree-sink)
+endif()
 set(KESTRANE_EFFECTS "" CACHE INTERNAL "")
 
 function(kestrane_add_effect name)
@@ -24,8 +42,44 @@ function(kestrane_add_effect name)
     DEPENDS ${kernel_deps} "${PROJECT_SOURCE_DIR}/cmake/EmbedKernel.cmake"
     COMMENT "Embedding the OpenCL program of ${target}")
 
+  # The CPU row loops: the engine compiled once per instruction set (see
+  # skeleton/kernel/cpu_rows.h), each with its vectorisation report.
+  set(rows_target ${target}CpuRows)
+  set(rows_sources "")
+  foreach(isa IN LISTS KESTRANE_CPU_ISAS)
+    set(rows_unit "${CMAKE_CURRENT_BINARY_DIR}/${target}Rows_${isa}.cpp")
+    file(CONFIGURE OUTPUT "${rows_unit}" CONTENT
+"// Generated: the CPU row loops of ${ARG_ENGINE} for ${isa}.
+#define KS_CPU_ISA ${isa}
+#include \"${engine}\"
+")
+    set(flags ${KESTRANE_CPU_FLAGS_${isa}})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      list(APPEND flags "-fopt-info-vec-all=${CMAKE_CURRENT_BINARY_DIR}/${target}Rows_${isa}.vec")
+    endif()
+    set_source_files_properties("${rows_unit}" PROPERTIES COMPILE_OPTIONS "${flags}")
+    list(APPEND rows_sources "${rows_unit}")
+  endforeach()
+  add_library(${rows_target} OBJECT ${rows_sources})
+  target_compile_options(${rows_target} PRIVATE ${KESTRANE_CPU_ROWS_FLAGS})
+  set_target_properties(${rows_target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/fresh-report.sh")
+  if(KESTRANE_BUILD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(reports "")
+    foreach(isa IN LISTS KESTRANE_CPU_ISAS)
+      list(APPEND reports "${CMAKE_CURRENT_BINARY_DIR}/${target}Rows_${isa}.vec")
+    endforeach()
+    string(REPLACE ";" "|" reports "${reports}")
+    string(TOLOWER "${name}" lower)
+    add_test(NAME ${name}Vectorised.RowLoop
+      COMMAND ${CMAKE_COMMAND} -DENGINE=${engine} -DROWS=${PROJECT_SOURCE_DIR}/skeleton/kernel/cpu_rows.h
+              "-DREPORTS=${reports}" "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${rows_target}>,|>" -DNM=${CMAKE_NM}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckVectorised.cmake)
+    set_tests_properties(${name}Vectorised.RowLoop PROPERTIES LABELS "${lower}")
+  endif()
+
   file(GLOB cpu_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  set(sources ${cpu_sources} "${generated}")
+  set(sources ${cpu_sources} "${generated}" $<TARGET_OBJECTS:${rows_target}>)
   if(KESTRANE_HAVE_CUDA)
     list(APPEND sources "${dir}/CudaKernel.cu")
   endif()
@@ -49,7 +103,7 @@ function(kestrane_add_effect name)
     endif()
     add_library(${t} MODULE ${variant_sources})
     target_include_directories(${t} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/skeleton")
-    target_link_libraries(${t} PRIVATE kestrane_skeleton)
+    target_link_libraries(${t} PRIVATE kestrane_skeleton mvec m)
     if(KESTRANE_HAVE_CUDA)
       target_compile_definitions(${t} PRIVATE KESTRANE_HAVE_CUDA=1)
       set_target_properties(${t} PROPERTIES CUDA_RUNTIME_LIBRARY Static)

@@ -22,12 +22,14 @@
 // record find them at its end.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "CpuRows.h"
 #include "ParamPage.h"
 #include "ofxsImageEffect.h"
 #include "ofxsProcessing.h"
@@ -179,10 +181,12 @@ class Processor : public OFX::ImageProcessor {
   void processImagesMetal() override {}
 
   // CPU rows: the engine gets coordinates relative to the output's origin, so its
-  // HUD lands where the GPU kernels put it whatever the host's bounds are.
+  // HUD lands where the GPU kernels put it whatever the host's bounds are. The
+  // engine's vector row loop does the source pixels, unless the scalar path was asked for.
   void multiThreadProcessImages(OfxRectI window) override {
     const OfxRectI& ob = _dstImg->getBounds();
     const int W = _width, H = _height;
+    const KsCpuRowsFn rows = cpuRows(cpuPath());
     const OfxRectI sb = _srcImg ? _srcImg->getBounds() : OfxRectI{0, 0, 0, 0};
     for (int y = window.y1; y < window.y2; ++y) {
       if (_effect.abort()) return;
@@ -199,6 +203,11 @@ class Processor : public OFX::ImageProcessor {
       }
       int x = window.x1;
       for (; x < sx1; ++x, dst += 4) dst[0] = dst[1] = dst[2] = dst[3] = 0.0f;
+      if (rows && x < sx2) {
+        rows(&_params, W, H, x - ob.x1, sx2 - ob.x1, y - ob.y1, srcRow, dst);
+        dst += 4 * static_cast<std::ptrdiff_t>(sx2 - x);
+        x = sx2;
+      }
       for (const float* src = srcRow; x < sx2; ++x, dst += 4, src += 4)
         Def::cpu(W, H, x - ob.x1, y - ob.y1, src[0], src[1], src[2], src[3], &_params, dst, dst + 1, dst + 2,
                  dst + 3);

@@ -22,5 +22,6 @@ KS_FUNC void kestrane_bench_copy_transform(int x, int y, float r, float g, float
 
 KS_KERNEL_ENTRIES(KestraneBenchCopyKernelBuffers, KestraneBenchCopyKernelFunc, BENCH_COPY_PARAMS,
                   KestraneBenchCopyParams, kestrane_bench_copy_transform)
+KS_CPU_ROWS_WHOLE(KestraneBenchCopyParams, kestrane_bench_copy_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

@@ -230,5 +230,6 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
 
 KS_KERNEL_ENTRIES(KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
                   KestraneAetherParams, kestrane_aether_transform)
+KS_CPU_ROWS_WHOLE(KestraneAetherParams, kestrane_aether_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

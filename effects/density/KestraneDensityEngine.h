@@ -217,5 +217,6 @@ KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, f
 
 KS_KERNEL_ENTRIES(KestraneDensityGlobalKernelBuffers, KestraneDensityGlobalKernelFunc, DENSITY_PARAMS,
                   KestraneDensityGlobalParams, kestrane_density_global_transform)
+KS_CPU_ROWS_WHOLE(KestraneDensityGlobalParams, kestrane_density_global_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

@@ -262,5 +262,6 @@ KS_FUNC void kestrane_elements_transform(int x, int y, float R, float G, float B
 
 KS_KERNEL_ENTRIES(KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
                   KestraneElementsParams, kestrane_elements_transform)
+KS_CPU_ROWS_WHOLE(KestraneElementsParams, kestrane_elements_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

@@ -144,5 +144,6 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
 
 KS_KERNEL_ENTRIES(KestraneNegativeKernelBuffers, KestraneNegativeKernelFunc, NEGATIVE_PARAMS,
                   KestraneNegativeParams, kestrane_negative_transform)
+KS_CPU_ROWS_WHOLE(KestraneNegativeParams, kestrane_negative_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

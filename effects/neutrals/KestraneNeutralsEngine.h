@@ -138,5 +138,6 @@ KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B
 
 KS_KERNEL_ENTRIES(KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
                   KestraneNeutralsParams, kestrane_neutrals_transform)
+KS_CPU_ROWS_WHOLE(KestraneNeutralsParams, kestrane_neutrals_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

@@ -35,17 +35,45 @@ KS_FUNC int punch_engine(int engine) {
   return (engine == PUNCH_ENG_VOLUME || engine == PUNCH_ENG_AETHER) ? engine : PUNCH_ENG_LINEAR;
 }
 
-/* Density pivot of the subtractive engine; floored so a contrast pivot of 1 stays finite. */
-KS_FUNC float punch_density_pivot(float piv) { return ks_max(1.0f - piv, 0.01f); }
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* engine * 2 + (mode is RGB) */
+  KsHudBox hud;
+  float log_p, piv, dp, vol_den;
+  int bx, bys, bh, H; /* HUD box: left column, top row counted upward, side */
+  float fbh;
+} PunchFrame;
+#define PUNCH_PATHS 6
+
+KS_FUNC void punch_frame(const KestranePunchParams* p, int W, int H, PunchFrame* f) {
+  f->path = punch_engine(p->engine) * 2 + (p->mode != PUNCH_MOD_LUMA ? 1 : 0);
+  f->log_p = ks_log_pivot(p->gamut);
+  f->piv = ks_max(p->pivot, 0.01f);
+  /* Density pivot of the subtractive engine; floored so a contrast pivot of 1 stays finite. */
+  f->dp = ks_max(1.0f - f->piv, 0.01f);
+  f->vol_den = ks_max(p->volWidth * 0.2f, 0.01f);
+  const float b_sc = (float)W / 1920.0f;
+  f->bh = (int)(160.0f * b_sc);
+  const int mg = (int)(60.0f * b_sc);
+  f->bx = W - mg - f->bh;
+  f->bys = H - mg - f->bh;
+  f->fbh = (float)f->bh;
+  f->H = H;
+  f->hud.on = (p->hudOnOff && W > 800) ? 1 : 0;
+  f->hud.x0 = f->bx;
+  f->hud.x1 = f->bx + f->bh + 1;
+  f->hud.y0 = H - 1 - (f->bys + f->bh);
+  f->hud.y1 = H - f->bys;
+}
 
 /* Strength of the power law: the shoulder eases it off towards white (vs), the
  * Gaussian engines concentrate it around the pivot (vg). */
-KS_FUNC float punch_strength(int eng, float vs, float vg, const KestranePunchParams* p) {
+KS_FUNC float punch_strength(int eng, float vs, float vg, const KestranePunchParams* p, const PunchFrame* f) {
   float s = p->punch * ((1.0f - p->shoulder) + (1.0f - vs) * p->shoulder);
   if (eng == PUNCH_ENG_AETHER) s = s * 0.5f;
   if (eng != PUNCH_ENG_LINEAR) {
     const float d = vg - p->pivot;
-    s = s * ks_exp(-(d * d) / ks_max(p->volWidth * 0.2f, 0.01f));
+    s = s * ks_exp(-(d * d) / f->vol_den);
   }
   return s;
 }
@@ -83,25 +111,19 @@ KS_FUNC float punch_band_mask(float R, float G, float B, const KestranePunchPara
 
 /* HUD: one box in the bottom-right corner with the contrast curve and a marker at
  * the pixel's own normalised luma. Returns 1 and sets the colour for box pixels. */
-KS_FUNC int punch_hud(int x, int y, int W, int H, float n, float oR, float oG, float oB,
-                      int eng, const KestranePunchParams* p, float* hR, float* hG, float* hB) {
-  if (!p->hudOnOff || W <= 800) return 0;
-  const float b_sc = (float)W / 1920.0f;
-  const int bh = (int)(160.0f * b_sc);
-  const int mg = (int)(60.0f * b_sc);
-  const int bx = W - mg - bh;
-  const int bys = H - mg - bh;
-  const int pY = H - 1 - y;
-  if (x < bx || x > bx + bh || pY < bys || pY > bys + bh) return 0;
-  const float nx = (float)(x - bx) / (float)bh;
-  const float ny = (float)(bys + bh - pY) / (float)bh;
-  const float piv = ks_max(p->pivot, 0.01f);
-  const float ps = punch_strength(eng, nx, nx, p);
+KS_FUNC int punch_hud(int x, int y, float n, float oR, float oG, float oB, int eng,
+                      const KestranePunchParams* p, const PunchFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int pY = f->H - 1 - y;
+  if (x < f->bx || x > f->bx + f->bh || pY < f->bys || pY > f->bys + f->bh) return 0;
+  const float nx = (float)(x - f->bx) / f->fbh;
+  const float ny = (float)(f->bys + f->bh - pY) / f->fbh;
+  const float ps = punch_strength(eng, nx, nx, p, f);
   float curve;
   if (eng == PUNCH_ENG_AETHER) {
-    curve = 1.0f - punch_subtractive(nx, ps, punch_density_pivot(piv), p->subDens);
+    curve = 1.0f - punch_subtractive(nx, ps, f->dp, p->subDens);
   } else {
-    curve = ks_pow(ks_max(nx / piv, 0.000001f), ps + 1.0f) * piv / (1.0f + ps * p->subDens * 0.6f);
+    curve = ks_pow(ks_max(nx / f->piv, 0.000001f), ps + 1.0f) * f->piv / (1.0f + ps * p->subDens * 0.6f);
   }
   if (ks_fabs(ny - curve) < 0.015f) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
@@ -113,25 +135,25 @@ KS_FUNC int punch_hud(int x, int y, int W, int H, float n, float oR, float oG, f
   return 1;
 }
 
-KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, float A,
-                                      const KestranePunchParams* p, float* outR, float* outG,
-                                      float* outB, float* outA) {
-  const int eng = punch_engine(p->engine);
+KS_FUNC void punch_pixel(int x, int y, float R, float G, float B, float A, const KestranePunchParams* p,
+                         const PunchFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  const int eng = f->path >> 1;
+  const int rgb = f->path & 1;
   const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
-  const float n = ks_norm_luma(L, ks_log_pivot(p->gamut));
+  const float n = ks_norm_luma(L, f->log_p);
   const float band = punch_band_mask(R, G, B, p);
 
-  const float s = punch_strength(eng, ks_min(n, 1.0f), n, p);
+  const float s = punch_strength(eng, ks_min(n, 1.0f), n, p, f);
   const float a = s + 1.0f;
-  const float piv = ks_max(p->pivot, 0.01f);
+  const float piv = f->piv;
 
   float wR, wG, wB;
   if (eng == PUNCH_ENG_AETHER) {
-    const float dp = punch_density_pivot(piv);
-    if (p->mode == PUNCH_MOD_LUMA) {
+    const float dp = f->dp;
+    if (!rgb) {
       const float dn = punch_subtractive(L, s, dp, p->subDens);
-      const float f = ks_max(1.0f - dn, 0.000001f) / L;
-      wR = R * f; wG = G * f; wB = B * f;
+      const float fl = ks_max(1.0f - dn, 0.000001f) / L;
+      wR = R * fl; wG = G * fl; wB = B * fl;
     } else {
       wR = 1.0f - punch_subtractive(R, s, dp, p->subDens);
       wG = 1.0f - punch_subtractive(G, s, dp, p->subDens);
@@ -139,10 +161,10 @@ KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, f
     }
   } else {
     const float dens = 1.0f / (1.0f + s * p->subDens * 0.6f);
-    if (p->mode == PUNCH_MOD_LUMA) {
+    if (!rgb) {
       const float Lp = ks_pow(ks_max(L / piv, 0.000001f), a) * piv * dens;
-      const float f = Lp / L;
-      wR = R * f; wG = G * f; wB = B * f;
+      const float fl = Lp / L;
+      wR = R * fl; wG = G * fl; wB = B * fl;
     } else {
       wR = ks_pow(ks_max(R / piv, 0.000001f), a) * piv * dens;
       wG = ks_pow(ks_max(G / piv, 0.000001f), a) * piv * dens;
@@ -166,13 +188,22 @@ KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, f
   oB = ks_highlight_cushion(oB, 0.97f, 0.03f);
 
   *outA = A;
-  if (punch_hud(x, y, p->width, p->height, n, oR, oG, oB, eng, p, outR, outG, outB)) return;
+  if (punch_hud(x, y, n, oR, oG, oB, eng, p, f, outR, outG, outB)) return;
   *outR = ks_clamp(oR, 0.0f, 1.0f);
   *outG = ks_clamp(oG, 0.0f, 1.0f);
   *outB = ks_clamp(oB, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, float A,
+                                      const KestranePunchParams* p, float* outR, float* outG,
+                                      float* outB, float* outA) {
+  PunchFrame f;
+  punch_frame(p, p->width, p->height, &f);
+  punch_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestranePunchKernelBuffers, KestranePunchKernelFunc, PUNCH_PARAMS,
                   KestranePunchParams, kestrane_punch_transform)
+KS_CPU_ROWS(KestranePunchParams, PunchFrame, punch_frame, punch_pixel, PUNCH_PATHS)
 
 #endif

@@ -193,5 +193,6 @@ KS_FUNC void kestrane_tone_transform(int x, int y, float R, float G, float B, fl
 
 KS_KERNEL_ENTRIES(KestraneToneKernelBuffers, KestraneToneKernel, TONE_PARAMS, KestraneToneParams,
                   kestrane_tone_transform)
+KS_CPU_ROWS_WHOLE(KestraneToneParams, kestrane_tone_transform, KS_WHOLE_LEAD_RECORD)
 
 #endif

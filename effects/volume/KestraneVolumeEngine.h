@@ -186,5 +186,6 @@ KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, floa
 
 KS_KERNEL_ENTRIES_WH(KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
                      KestraneVolumeParams, kestrane_volume_transform)
+KS_CPU_ROWS_WHOLE(KestraneVolumeParams, kestrane_volume_transform, KS_WHOLE_LEAD_WH)
 
 #endif

@@ -100,6 +100,13 @@ KS_FUNC void ks_dye_from_hue(float H, float* r, float* g, float* b) {
   else { *r = 1.0f; *g = 0.0f; *b = 6.0f - h; }
 }
 
+/* Where an engine's HUD may draw, in the pixel coordinates the engine gets: x in
+ * [x0, x1), y in [y0, y1); nothing when `on` is 0. The CPU renders the pixels
+ * outside with the HUD compiled away. */
+typedef struct {
+  int on, x0, x1, y0, y1;
+} KsHudBox;
+
 /* A HUD's dimmed view of the graded pixel. Only a hostile source (such as 1e30)
  * drives a grade to NaN or infinity; the HUD shows such a value black rather than
  * writing a non-finite colour for a finite pixel. */

@@ -41,13 +41,38 @@
 #define KS_GLOBAL
 #else
 #include <math.h>
-#define KS_FUNC static inline
+#include <stdint.h>
+#include <string.h>
+/* Forced inline: the CPU row loops vectorise only what is inlined into them. */
+#define KS_FUNC static inline __attribute__((always_inline))
 #define KS_GLOBAL
 #endif
 
-#if !defined(__OPENCL_VERSION__)
+#if defined(__CUDACC__) || defined(KS_EMULATE_CUDA)
 #define ks_min(a, b) fminf((float)(a), (float)(b))
 #define ks_max(a, b) fmaxf((float)(a), (float)(b))
+#elif !defined(__OPENCL_VERSION__)
+/* fminf/fmaxf written as a bitwise select. The library calls do not vectorise on
+ * x86, and a branch would leave the compiler control flow it cannot always turn
+ * into vector selects; this straight-line form does both, with the same answer:
+ * a NaN argument loses, two NaNs give NaN. */
+KS_FUNC float ks_select_bits(int take_a, float a, float b) {
+  uint32_t ia, ib;
+  memcpy(&ia, &a, sizeof ia);
+  memcpy(&ib, &b, sizeof ib);
+  const uint32_t m = 0u - (uint32_t)take_a;
+  const uint32_t r = (ia & m) | (ib & ~m);
+  float f;
+  memcpy(&f, &r, sizeof f);
+  return f;
+}
+KS_FUNC float ks_fminf(float a, float b) { return ks_select_bits((a < b) | (b != b), a, b); }
+KS_FUNC float ks_fmaxf(float a, float b) { return ks_select_bits((a > b) | (b != b), a, b); }
+#define ks_min(a, b) ks_fminf((float)(a), (float)(b))
+#define ks_max(a, b) ks_fmaxf((float)(a), (float)(b))
+#endif
+
+#if !defined(__OPENCL_VERSION__)
 #define ks_pow(a, b) powf((float)(a), (float)(b))
 #define ks_exp(a) expf((float)(a))
 #define ks_log(a) logf((float)(a))
@@ -60,6 +85,35 @@
 #define ks_cos(a) cosf((float)(a))
 #define ks_sin(a) sinf((float)(a))
 #define ks_isfinite(a) isfinite((float)(a))
+#endif
+
+/* The CPU row loops (compiled once per instruction set, KS_CPU_ISA) call the C
+ * library's vector variants of its float functions (glibc's libmvec): the same
+ * functions, declared here as having them. */
+#if defined(KS_CPU_ISA) && !defined(__OPENCL_VERSION__) && !defined(__CUDACC__) && !defined(KS_EMULATE_CUDA)
+#ifdef __cplusplus
+extern "C" {
+#define KS_NOTHROW noexcept(true)
+#else
+#define KS_NOTHROW
+#endif
+#pragma omp declare simd notinbranch
+float powf(float, float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float expf(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float logf(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float tanhf(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float atan2f(float, float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float sinf(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float cosf(float) KS_NOTHROW;
+#ifdef __cplusplus
+}
+#endif
 #endif
 
 #define ks_clamp(v, lo, hi) ks_min(ks_max((v), (lo)), (hi))

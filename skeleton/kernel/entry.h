@@ -14,6 +14,7 @@
 #define KESTRANE_KERNEL_ENTRY_H
 
 #include "compat.h"
+#include "cpu_rows.h"
 
 #if defined(__OPENCL_VERSION__)
 #define KS_KERNEL_DECL __kernel void

@@ -1,6 +1,9 @@
 #include "Fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -253,8 +256,69 @@ void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool r
   EXPECT_EQ(out.pixels[3], 0.625f);
 }
 
+std::vector<std::string> runnableCpuPaths() {
+  std::vector<std::string> paths{"scalar", "sse2"};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) paths.push_back("avx2");
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
+    paths.push_back("avx512");
+  return paths;
+}
+
+CpuPathScope::CpuPathScope(const std::string& path) {
+  if (const char* old = std::getenv("KESTRANE_CPU_PATH")) {
+    had_ = true;
+    old_ = old;
+  }
+  setenv("KESTRANE_CPU_PATH", path.c_str(), 1);
+}
+CpuPathScope::~CpuPathScope() {
+  if (had_)
+    setenv("KESTRANE_CPU_PATH", old_.c_str(), 1);
+  else
+    unsetenv("KESTRANE_CPU_PATH");
+}
+
+namespace {
+// Largest difference of each vector CPU path from the scalar path over a test
+// program's back-end checks, printed when it ends.
+struct CpuPathReport {
+  std::map<std::string, double> worst;
+  ~CpuPathReport() {
+    for (const auto& w : worst) std::printf("[cpu paths] %s vs scalar: largest difference %g\n", w.first.c_str(), w.second);
+  }
+};
+CpuPathReport cpuPathReport;
+}  // namespace
+
+double expectCpuPathsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings, double tol,
+                           long maxOutliers) {
+  RenderResult scalar;
+  {
+    CpuPathScope scope("scalar");
+    scalar = h.render(image, settings, Backend::CPU);
+  }
+  EXPECT_EQ(scalar.status, kOfxStatOK);
+  double worst = 0;
+  for (const std::string& path : runnableCpuPaths()) {
+    if (path == "scalar") continue;
+    CpuPathScope scope(path);
+    const RenderResult vec = h.render(image, settings, Backend::CPU);
+    EXPECT_EQ(vec.status, kOfxStatOK);
+    const Difference d = compare(scalar.output, vec.output, tol);
+    EXPECT_LE(d.count, maxOutliers) << path << " against the scalar path: largest difference " << d.maxAbs << " at "
+                                    << d.x << "," << d.y << " channel " << d.channel;
+    double& w = cpuPathReport.worst[path];
+    w = std::max(w, d.maxAbs);
+    worst = std::max(worst, d.maxAbs);
+  }
+  return worst;
+}
+
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
                            const void* record, double tol, long maxOpenCLOutliers) {
+  expectCpuPathsAgree(h, image, settings, tol, maxOpenCLOutliers);
   const RenderResult cpu = h.render(image, settings, Backend::CPU);
   const RenderResult cl = h.render(image, settings, Backend::OpenCL);
   EXPECT_EQ(cpu.status, kOfxStatOK);

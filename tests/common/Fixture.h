@@ -140,8 +140,31 @@ void expectPixelTableOnCuda(const PixelCase (&cases)[N], double tol, const Setti
   }
 }
 
-// CPU, OpenCL and the emulated CUDA kernel (given the record the effect would build)
-// render the same image alike: channels differing by more than tol are allowed only
+// The CPU paths this machine runs: "scalar" (the per-pixel transform), "sse2",
+// "avx2", "avx512" (the engine's vector row loops).
+std::vector<std::string> runnableCpuPaths();
+
+// Asks the bundles' CPU renders for one path while in scope (KESTRANE_CPU_PATH).
+class CpuPathScope {
+ public:
+  explicit CpuPathScope(const std::string& path);
+  ~CpuPathScope();
+  CpuPathScope(const CpuPathScope&) = delete;
+  CpuPathScope& operator=(const CpuPathScope&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// Every vector CPU path renders the image as the scalar path does: channels differing
+// by more than tol at most maxOutliers times (HUD line edges). Returns the largest
+// difference.
+double expectCpuPathsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings, double tol,
+                           long maxOutliers = 0);
+
+// Every CPU path, OpenCL and the emulated CUDA kernel (given the record the effect
+// would build) render the same image alike: channels differing by more than tol are allowed only
 // `maxOpenCLOutliers` times on OpenCL (HUD line edges) and never on CUDA. Returns the
 // largest OpenCL difference.
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
