@@ -36,22 +36,64 @@ KS_FUNC float neg_sat_knee(float s, float pivot) {
   return ks_tanh_knee(s, pivot, 1.0f - pivot);
 }
 
-/* HUD: one box in the bottom-right corner plotting the saturation knee over the
- * dimmed result. Every length, the margin too, scales with hudSize. Returns 1 and
- * sets the colour for box pixels. */
-KS_FUNC int neg_hud(int x, int y, int W, int H, float fR, float fG, float fB,
-                    const KestraneNegativeParams* p, float* hR, float* hG, float* hB) {
-  if (p->hudOnOff <= 0 || W <= 800) return 0;
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* the chemistry's linkage: 0 Kodak, 1 Fuji */
+  KsHudBox hud;
+  float w0;
+  float baR, baG, baB, DmR, DmG, DmB;
+  float link3, l;
+  float prot_exp, inertia_exp;
+  float keep_sat, keep_shine;
+  int bw, bh, bx_s, by_s, H;
+} NegativeFrame;
+#define NEGATIVE_PATHS 2
+
+KS_FUNC void negative_frame(const KestraneNegativeParams* p, int W, int H, NegativeFrame* f) {
+  f->w0 = p->scale == NEG_SCALE_LOG_D ? (ks_pow(10.0f, p->density) - 1.0f) / 9.0f : p->density;
+
+  /* Chemistry and architecture tables: any non-zero choice takes the Fuji column. */
+  const int kodak = p->chem == NEG_CHEM_KODAK;
+  f->path = kodak ? 0 : 1;
+  f->baR = kodak ? 0.02f : 0.25f;
+  f->baG = kodak ? 0.30f : 0.55f;
+  f->baB = kodak ? 0.95f : 0.30f;
+  const int kodakDmax = p->dmax == NEG_DMAX_KODAK;
+  f->DmR = kodakDmax ? 3.2f : 2.1f;
+  f->DmG = kodakDmax ? 2.4f : 2.9f;
+  f->DmB = kodakDmax ? 2.0f : 2.5f;
+  f->link3 = 1.0f + 3.0f * p->chemicalLinkage;
+  f->l = 6.0f * p->chemicalLinkage;
+  f->prot_exp = 2.5f * p->shadowProt;
+  f->inertia_exp = 2.5f * p->inertia;
+  f->keep_sat = 1.0f - p->stability;
+  f->keep_shine = 1.0f - p->shine;
+
+  /* HUD box: every length, the margin too, scales with hudSize. */
   const float b_sc = ((float)W / 1920.0f) * p->hudSize;
-  const int bw = ks_to_int(220.0f * b_sc);
-  const int bh = ks_to_int(150.0f * b_sc);
+  f->bw = ks_to_int(220.0f * b_sc);
+  f->bh = ks_to_int(150.0f * b_sc);
   const int m = ks_to_int(60.0f * b_sc);
-  const int bx_s = W - m - bw;
-  const int by_s = H - m - bh;
-  const int pY = H - 1 - y;
-  if (x < bx_s || x > bx_s + bw || pY < by_s || pY > by_s + bh) return 0;
-  const float nx = (float)(x - bx_s) / (float)bw;
-  const float ny = (float)(by_s + bh - pY) / (float)bh;
+  f->bx_s = W - m - f->bw;
+  f->by_s = H - m - f->bh;
+  f->H = H;
+  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
+  /* A negative size draws nothing; its box stays empty. */
+  f->hud.x0 = f->bx_s;
+  f->hud.x1 = f->bx_s + (f->bw < 0 ? -1 : f->bw) + 1;
+  f->hud.y0 = H - 1 - (f->by_s + f->bh);
+  f->hud.y1 = f->hud.y0 + (f->bh < 0 ? -1 : f->bh) + 1;
+}
+
+/* HUD: one box in the bottom-right corner plotting the saturation knee over the
+ * dimmed result. Returns 1 and sets the colour for box pixels. */
+KS_FUNC int neg_hud(int x, int y, float fR, float fG, float fB, const KestraneNegativeParams* p,
+                    const NegativeFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int pY = f->H - 1 - y;
+  if (x < f->bx_s || x > f->bx_s + f->bw || pY < f->by_s || pY > f->by_s + f->bh) return 0;
+  const float nx = (float)(x - f->bx_s) / (float)f->bw;
+  const float ny = (float)(f->by_s + f->bh - pY) / (float)f->bh;
   const float c = neg_sat_knee(nx, p->edgeKnee);
   if (ks_fabs(ny - c) < 0.015f) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
@@ -61,33 +103,20 @@ KS_FUNC int neg_hud(int x, int y, int W, int H, float fR, float fG, float fB,
   return 1;
 }
 
-KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneNegativeParams* p, float* outR, float* outG,
-                                         float* outB, float* outA) {
+KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, const KestraneNegativeParams* p,
+                            const NegativeFrame* f, float* outR, float* outG, float* outB, float* outA) {
   const float Y = ks_max(ks_rec709_luma(R, G, B), 0.00001f);
-  const float w0 = p->scale == NEG_SCALE_LOG_D ? (ks_pow(10.0f, p->density) - 1.0f) / 9.0f : p->density;
-
-  /* Chemistry and architecture tables: any non-zero choice takes the Fuji column. */
-  const int kodak = p->chem == NEG_CHEM_KODAK;
-  const float baR = kodak ? 0.02f : 0.25f;
-  const float baG = kodak ? 0.30f : 0.55f;
-  const float baB = kodak ? 0.95f : 0.30f;
-  const int kodakDmax = p->dmax == NEG_DMAX_KODAK;
-  const float DmR = kodakDmax ? 3.2f : 2.1f;
-  const float DmG = kodakDmax ? 2.4f : 2.9f;
-  const float DmB = kodakDmax ? 2.0f : 2.5f;
 
   /* Base mask fades towards the highlights and grows with the linkage. */
   const float decay = ks_pow(NEG_PHI1, 2.0f * Y);
-  const float link3 = 1.0f + 3.0f * p->chemicalLinkage;
-  const float dR = 1.1f - R + baR * p->baseTint * decay * link3;
-  const float dG = 1.1f - G + baG * p->baseTint * decay * link3;
-  const float dB = 1.1f - B + baB * p->baseTint * decay * link3;
+  const float dR = 1.1f - R + f->baR * p->baseTint * decay * f->link3;
+  const float dG = 1.1f - G + f->baG * p->baseTint * decay * f->link3;
+  const float dB = 1.1f - B + f->baB * p->baseTint * decay * f->link3;
 
   /* Inter-image linkage, all from the uncoupled dyes. */
-  const float l = 6.0f * p->chemicalLinkage;
+  const float l = f->l;
   float cR, cG, cB;
-  if (kodak) {
+  if (f->path == 0) {
     cR = dR + (0.15f * dG + 0.05f * dB) * l;
     cG = dG + (0.35f * dR + 0.10f * dB) * l;
     cB = dB + (0.15f * dR + 0.30f * dG) * l;
@@ -99,13 +128,13 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
   }
 
   /* Each layer saturates softly at its D-Max. */
-  cR = DmR * ks_tanh(cR / DmR);
-  cG = DmG * ks_tanh(cG / DmG);
-  cB = DmB * ks_tanh(cB / DmB);
+  cR = f->DmR * ks_tanh(cR / f->DmR);
+  cG = f->DmG * ks_tanh(cG / f->DmG);
+  cB = f->DmB * ks_tanh(cB / f->DmB);
 
   /* Absorption: falls off towards white, held back below 0.12 luma. */
-  const float sunya = ks_pow(ks_clamp(Y / 0.12f, 0.0f, 1.0f), 2.5f * p->shadowProt);
-  const float weight = w0 * ks_pow(ks_max(1.0f - Y, 0.0f), 2.5f * p->inertia) * sunya;
+  const float sunya = ks_pow(ks_clamp(Y / 0.12f, 0.0f, 1.0f), f->prot_exp);
+  const float weight = f->w0 * ks_pow(ks_max(1.0f - Y, 0.0f), f->inertia_exp) * sunya;
   const float pR = R * ks_exp(-weight * cR);
   const float pG = G * ks_exp(-weight * cG);
   const float pB = B * ks_exp(-weight * cB);
@@ -115,7 +144,7 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
   const float s_in = ks_saturation(R, G, B);
   const float limited = neg_sat_knee(ks_saturation(pR, pG, pB), p->edgeKnee);
   const float sat_ratio = s_in > 0.001f ? limited / s_in : 1.0f;
-  const float neutral_mask = (1.0f - p->stability) + s_in * p->stability;
+  const float neutral_mask = f->keep_sat + s_in * p->stability;
   const float final_ratio = (1.0f - neutral_mask) + sat_ratio * neutral_mask;
   const float rR = Y + (R - Y) * final_ratio;
   const float rG = Y + (G - Y) * final_ratio;
@@ -131,19 +160,27 @@ KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B
   const float drR = rR * ((1.0f - nb) + dcR * nb);
   const float drG = rG * ((1.0f - nb) + dcG * nb);
   const float drB = rB * ((1.0f - nb) + dcB * nb);
-  const float fR = pR * (1.0f - p->shine) + drR * p->shine;
-  const float fG = pG * (1.0f - p->shine) + drG * p->shine;
-  const float fB = pB * (1.0f - p->shine) + drB * p->shine;
+  const float fR = pR * f->keep_shine + drR * p->shine;
+  const float fG = pG * f->keep_shine + drG * p->shine;
+  const float fB = pB * f->keep_shine + drB * p->shine;
 
   *outA = A;
-  if (neg_hud(x, y, p->width, p->height, fR, fG, fB, p, outR, outG, outB)) return;
+  if (neg_hud(x, y, fR, fG, fB, p, f, outR, outG, outB)) return;
   *outR = ks_clamp(fR, 0.0f, 1.0f);
   *outG = ks_clamp(fG, 0.0f, 1.0f);
   *outB = ks_clamp(fB, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B, float A,
+                                         const KestraneNegativeParams* p, float* outR, float* outG,
+                                         float* outB, float* outA) {
+  NegativeFrame f;
+  negative_frame(p, p->width, p->height, &f);
+  negative_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestraneNegativeKernelBuffers, KestraneNegativeKernelFunc, NEGATIVE_PARAMS,
                   KestraneNegativeParams, kestrane_negative_transform)
-KS_CPU_ROWS_WHOLE(KestraneNegativeParams, kestrane_negative_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneNegativeParams, NegativeFrame, negative_frame, negative_pixel, NEGATIVE_PATHS)
 
 #endif

@@ -122,6 +122,9 @@ TEST(NegativeDescription, RecordStartsWithAFloatThenThreeIntsAndFollowsThePage) 
 // Every page parameter lands in its own record field: the bundle's render equals the
 // engine run on a record filled by hand, and each change shows on the chart.
 TEST(NegativeDescription, EachParameterReachesItsRecordField) {
+  // Exact against the engine run by hand, so the bundle renders on the scalar path;
+  // the back-end checks hold the vector paths to that one.
+  ktest::CpuPathScope scalar("scalar");
   const khost::Image chart = khost::makeChart(1000, 240);
   const Settings base{{"density", 1.3}};
   const ktest::RenderResult baseRender = harness().render(chart, base);
