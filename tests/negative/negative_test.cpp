@@ -430,6 +430,23 @@ TEST(NegativeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
 }
 
+// The vector CPU paths leave the HUD to the scalar one inside a box the engine
+// works out per frame: at any HUD size, in its range or not, that box must hold the
+// whole HUD, or the vector paths would draw graded pixels where the HUD belongs.
+TEST(NegativeBackends, VectorPathsAgreeWithTheScalarOneAtAnyHudSize) {
+  const double sizes[] = {0.5, 1, 2, -1, 3.5, 40, 1e15, 1e30, -1e30, NAN, INFINITY, -INFINITY};
+  for (int width : {801, 1203}) {
+    const khost::Image chart = khost::makeChart(width, 330);
+    for (int chem = 0; chem < 2; ++chem)
+      for (double size : sizes) {
+        SCOPED_TRACE("width " + std::to_string(width) + " chemistry " + std::to_string(chem) + " size " +
+                     std::to_string(size));
+        ktest::expectCpuPathsAgree(harness(), chart, {{"emulsionChem", chem}, {"density", 1.3}, {"hudSize", size}},
+                                   kParityTol, 0);
+      }
+  }
+}
+
 TEST(NegativeBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
   ktest::expectBrokenProgramReported("Negative", "Negative");
 }
