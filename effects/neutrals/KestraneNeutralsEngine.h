@@ -33,35 +33,88 @@ KS_FUNC float neutrals_gain(int gamut) {
   return 1.0f;
 }
 
-/* HUD: one grey-rimmed circle in the bottom-right corner; a white dot shows the
- * toning direction (angle) and strength (distance). Inside, the mixed result
- * shows through dimmed. Returns 1 and sets the colour for HUD pixels. */
-KS_FUNC int neutrals_hud(int x, int y, int W, int H, float fR, float fG, float fB,
-                         const KestraneNeutralsParams* p, float* hR, float* hG, float* hB) {
-  if (p->hudOnOff <= 0 || W <= 800) return 0;
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* the engine: 0 Linear, 1 AETHER */
+  KsHudBox hud;
+  float deltaR, deltaG, deltaB; /* dye minus white */
+  float g_scale;
+  float ae_den, lin_den; /* inertia widths of the two engines */
+  float tint_k;          /* AETHER tint before its inertia */
+  float offR, offG, offB; /* Linear offset per unit weight */
+  float f_thick;
+  /* HUD circle, in rows counted upward */
+  int H;
+  float radius, cx, cy, rim, dot_r, tx, ty;
+} NeutralsFrame;
+#define NEUTRALS_PATHS 2
+
+KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, NeutralsFrame* f) {
+  f->path = p->engine == NEU_ENG_AETHER ? 1 : 0;
+  float dyeR, dyeG, dyeB;
+  ks_dye_from_hue(p->colorDirection, &dyeR, &dyeG, &dyeB);
+  f->deltaR = dyeR - 1.0f;
+  f->deltaG = dyeG - 1.0f;
+  f->deltaB = dyeB - 1.0f;
+  f->g_scale = neutrals_gain(p->gamut);
+  f->ae_den = ks_max(p->inertia * KS_PHI, 0.05f);
+  f->lin_den = ks_max(p->inertia, 0.05f);
+  f->tint_k = 0.15f * p->toningStrength * f->g_scale;
+  f->offR = f->deltaR * 0.15f;
+  f->offG = f->deltaG * 0.15f;
+  f->offB = f->deltaB * 0.15f;
+  const float t_blend = ks_min(2.0f * p->toningStrength, 1.0f);
+  const float act_thick = (1.0f - p->dyeThickness) + 0.94f * p->dyeThickness;
+  f->f_thick = (1.0f - t_blend) + act_thick * t_blend;
+
   const float w_sc = (float)W / 1920.0f;
   const float b_sc = w_sc * p->hudSize;
   const float bh = 150.0f * b_sc;
   const float m_g = 60.0f * w_sc; /* the margin does not grow with the HUD size */
-  const float radius = bh / 2.0f;
-  const float cx = (float)W - m_g - radius;
-  const float cy = (float)H - m_g - radius;
-  const float dx = (float)x - cx;
-  const float dy = (float)(H - 1 - y) - cy;
-  const float r2 = dx * dx + dy * dy;
-  if (!(r2 < radius * radius)) return 0;
+  f->H = H;
+  f->radius = bh / 2.0f;
+  f->cx = (float)W - m_g - f->radius;
+  f->cy = (float)H - m_g - f->radius;
+  f->rim = f->radius - 2.0f * b_sc;
+  f->dot_r = 5.0f * b_sc;
+  const float t_ang = -(0.666667f * 3.14159f) + ((p->colorDirection - 3.0f) / 6.0f) * 6.28318f;
+  const float t_rad = ks_min(p->toningStrength / 1.5f, 1.1f);
+  f->tx = ks_cos(t_ang) * (bh / 2.5f) * t_rad;
+  f->ty = ks_sin(t_ang) * (bh / 2.5f) * t_rad;
 
-  if (ks_sqrt(r2) > radius - 2.0f * b_sc) {
+  /* The box around the circle, two pixels to spare for rounding; a size beyond any
+   * frame (or not a number) takes every pixel. */
+  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
+  const float r = ks_fabs(f->radius);
+  if (r < 1048576.0f) {
+    f->hud.x0 = ks_to_int(ks_floor(f->cx - r)) - 2;
+    f->hud.x1 = ks_to_int(ks_floor(f->cx + r)) + 3;
+    f->hud.y0 = H - 1 - (ks_to_int(ks_floor(f->cy + r)) + 2);
+    f->hud.y1 = H - (ks_to_int(ks_floor(f->cy - r)) - 2);
+  } else {
+    f->hud.x0 = -16777216; f->hud.x1 = 16777216;
+    f->hud.y0 = -16777216; f->hud.y1 = 16777216;
+  }
+}
+
+/* HUD: one grey-rimmed circle in the bottom-right corner; a white dot shows the
+ * toning direction (angle) and strength (distance). Inside, the mixed result
+ * shows through dimmed. Returns 1 and sets the colour for HUD pixels. */
+KS_FUNC int neutrals_hud(int x, int y, float fR, float fG, float fB, const NeutralsFrame* f, float* hR,
+                         float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const float dx = (float)x - f->cx;
+  const float dy = (float)(f->H - 1 - y) - f->cy;
+  const float r2 = dx * dx + dy * dy;
+  if (!(r2 < f->radius * f->radius)) return 0;
+
+  if (ks_sqrt(r2) > f->rim) {
     *hR = 0.5f; *hG = 0.5f; *hB = 0.5f;
     return 1;
   }
-  const float t_ang = -(0.666667f * 3.14159f) + ((p->colorDirection - 3.0f) / 6.0f) * 6.28318f;
-  const float t_rad = ks_min(p->toningStrength / 1.5f, 1.1f);
-  const float tx = ks_cos(t_ang) * (bh / 2.5f) * t_rad;
-  const float ty = ks_sin(t_ang) * (bh / 2.5f) * t_rad;
-  const float ex = dx - tx;
-  const float ey = dy - ty;
-  if (ks_sqrt(ex * ex + ey * ey) < 5.0f * b_sc) {
+  const float ex = dx - f->tx;
+  const float ey = dy - f->ty;
+  if (ks_sqrt(ex * ex + ey * ey) < f->dot_r) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
     return 1;
   }
@@ -69,57 +122,46 @@ KS_FUNC int neutrals_hud(int x, int y, int W, int H, float fR, float fG, float f
   return 1;
 }
 
-KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneNeutralsParams* p, float* outR, float* outG,
-                                         float* outB, float* outA) {
+KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, const KestraneNeutralsParams* p,
+                            const NeutralsFrame* f, float* outR, float* outG, float* outB, float* outA) {
   const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
 
-  float dyeR, dyeG, dyeB;
-  ks_dye_from_hue(p->colorDirection, &dyeR, &dyeG, &dyeB);
-  const float deltaR = dyeR - 1.0f;
-  const float deltaG = dyeG - 1.0f;
-  const float deltaB = dyeB - 1.0f;
-  const float g_scale = neutrals_gain(p->gamut);
-
   float oR, oG, oB;
-  if (p->engine == NEU_ENG_AETHER) {
+  if (f->path == 1) {
     /* In density: the channels outside the dye colour thicken, weighted towards the
      * highlights, and the Trinity density change is handed back to keep luma. */
     const float dR = ks_max(1.0f - R, 0.000001f);
     const float dG = ks_max(1.0f - G, 0.000001f);
     const float dB = ks_max(1.0f - B, 0.000001f);
     const float dl = 1.0f - L;
-    const float ae_inertia = ks_exp(-(dl * dl) / ks_max(p->inertia * KS_PHI, 0.05f));
+    const float ae_inertia = ks_exp(-(dl * dl) / f->ae_den);
     const float anchorR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
     const float anchorG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
     const float anchorB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
-    const float tint_mod = 0.15f * p->toningStrength * g_scale * ae_inertia;
-    const float dtR = dR - deltaR * tint_mod * anchorR;
-    const float dtG = dG - deltaG * tint_mod * anchorG;
-    const float dtB = dB - deltaB * tint_mod * anchorB;
+    const float tint_mod = f->tint_k * ae_inertia;
+    const float dtR = dR - f->deltaR * tint_mod * anchorR;
+    const float dtG = dG - f->deltaG * tint_mod * anchorG;
+    const float dtB = dB - f->deltaB * tint_mod * anchorB;
     const float d_diff = ks_trinity_luma(dtR, dtG, dtB) - ks_trinity_luma(dR, dG, dB);
     oR = 1.0f - (dtR - d_diff);
     oG = 1.0f - (dtG - d_diff);
     oB = 1.0f - (dtB - d_diff);
   } else {
     /* Additive offset, held back in the shadows, then most of the luma shift undone. */
-    const float dye_inertia = ks_exp(-(L * L) / ks_max(p->inertia, 0.05f));
-    const float f_weight = (1.0f - dye_inertia) * p->toningStrength * g_scale;
-    const float workR = R + deltaR * 0.15f * f_weight;
-    const float workG = G + deltaG * 0.15f * f_weight;
-    const float workB = B + deltaB * 0.15f * f_weight;
+    const float dye_inertia = ks_exp(-(L * L) / f->lin_den);
+    const float f_weight = (1.0f - dye_inertia) * p->toningStrength * f->g_scale;
+    const float workR = R + f->offR * f_weight;
+    const float workG = G + f->offG * f_weight;
+    const float workB = B + f->offB * f_weight;
     const float l_delta = ks_trinity_luma(workR, workG, workB) - L;
     oR = workR - 0.96f * l_delta;
     oG = workG - 0.96f * l_delta;
     oB = workB - 0.96f * l_delta;
   }
 
-  const float t_blend = ks_min(2.0f * p->toningStrength, 1.0f);
-  const float act_thick = (1.0f - p->dyeThickness) + 0.94f * p->dyeThickness;
-  const float f_thick = (1.0f - t_blend) + act_thick * t_blend;
-  oR = oR * f_thick;
-  oG = oG * f_thick;
-  oB = oB * f_thick;
+  oR = oR * f->f_thick;
+  oG = oG * f->f_thick;
+  oB = oB * f->f_thick;
 
   oR = ks_highlight_cushion(oR, 0.97f, 0.03f);
   oG = ks_highlight_cushion(oG, 0.97f, 0.03f);
@@ -130,14 +172,22 @@ KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B
   const float finB = B + (oB - B) * p->mixParam;
 
   *outA = A;
-  if (neutrals_hud(x, y, p->width, p->height, finR, finG, finB, p, outR, outG, outB)) return;
+  if (neutrals_hud(x, y, finR, finG, finB, f, outR, outG, outB)) return;
   *outR = ks_clamp(finR, 0.0f, 1.0f);
   *outG = ks_clamp(finG, 0.0f, 1.0f);
   *outB = ks_clamp(finB, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B, float A,
+                                         const KestraneNeutralsParams* p, float* outR, float* outG,
+                                         float* outB, float* outA) {
+  NeutralsFrame f;
+  neutrals_frame(p, p->width, p->height, &f);
+  neutrals_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
                   KestraneNeutralsParams, kestrane_neutrals_transform)
-KS_CPU_ROWS_WHOLE(KestraneNeutralsParams, kestrane_neutrals_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneNeutralsParams, NeutralsFrame, neutrals_frame, neutrals_pixel, NEUTRALS_PATHS)
 
 #endif

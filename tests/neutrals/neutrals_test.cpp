@@ -482,6 +482,23 @@ TEST(NeutralsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
 }
 
+// The vector CPU paths leave the HUD to the scalar one inside a box the engine
+// works out per frame: at any HUD size, in its range or not, that box must hold the
+// whole HUD, or the vector paths would draw graded pixels where the HUD belongs.
+TEST(NeutralsBackends, VectorPathsAgreeWithTheScalarOneAtAnyHudSize) {
+  const double sizes[] = {0.5, 1, 2, -1.5, 3.5, 40, 1e15, 1e30, -1e30, NAN, INFINITY, -INFINITY};
+  for (int width : {801, 1203}) {
+    const khost::Image chart = khost::makeChart(width, 330);
+    for (int engine = 0; engine < 2; ++engine)
+      for (double size : sizes) {
+        SCOPED_TRACE("width " + std::to_string(width) + " engine " + std::to_string(engine) + " size " +
+                     std::to_string(size));
+        ktest::expectCpuPathsAgree(harness(), chart,
+                                   {{"engine", engine}, {"toningStrength", 1.2}, {"hudSize", size}}, kParityTol, 0);
+      }
+  }
+}
+
 TEST(NeutralsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
   ktest::expectBrokenProgramReported("Neutrals", "Neutrals");
 }
