@@ -28,12 +28,9 @@ typedef struct {
   int height;
 } KestraneElementsParams;
 
-/* What the HUD needs from the grade besides the mixed pixel. */
+/* The mixed result of one pixel, before the output clamp. */
 typedef struct {
-  float R, G, B;   /* mixed result, before the output clamp */
-  float safe_piv;  /* contrast pivot as the tone curve uses it */
-  float p_v, ran;  /* saturation knee start and range */
-  float g_vol;     /* spectral-volume gain of the colour space */
+  float R, G, B;
 } ElementsGrade;
 
 /* Exposure in the 1/2.4 power domain: one EV adds 0.1 there. */
@@ -97,52 +94,104 @@ KS_FUNC void elem_balance_linear(float R, float G, float B, float L, float guard
   *bB = wB - 0.96f * l_delta;
 }
 
-/* The whole grade of one pixel up to and including the master mix. */
-KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams* p,
-                        ElementsGrade* o) {
-  const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* the balance engine: 0 Linear Offset Legacy, 1 AETHER Dye Planckian */
+  KsHudBox hud;
+  float g_m, g_vol;       /* balance and spectral-volume gains of the colour space */
+  float s_reach;          /* the shadow guard is fully open from L = 1/s_reach */
+  float vR, vG, vB;       /* balance direction */
+  float inertia;
+  float f_thick;
+  float safe_piv;         /* contrast pivot as the tone curve uses it */
+  float p_v, ran;         /* saturation knee start and range */
+  float sv_k;             /* saturation push per unit saturation */
+  float link_k;           /* density-link weight per unit of 1.1 - Y */
+  float keep_shine;
+  int hi_comp;
+  /* HUD: three panels side by side, rows counted upward */
+  int H, bh, ev_w, cv_w, start_x, box_y, box2_x, box3_x;
+  float h_bh, v_x, v_y, dot_r, fill;
+} ElementsFrame;
+#define ELEMENTS_PATHS 2
 
-  const float g_m = p->p_Gamut == ELEM_SPACE_DWG ? 1.2f : (p->p_Gamut == ELEM_SPACE_C4 ? 1.5f : 1.0f);
-  const float g_vol =
-      p->p_Gamut >= ELEM_SPACE_DWG ? 2.8f : (p->p_Gamut == ELEM_SPACE_2020 ? 1.5f : 1.0f);
-
-  /* No balance in the deep shadows: cubic smoothstep up to L = 1/s_reach. */
-  const float s_reach = 12.0f * (1.0f - p->p_ShadowBias) + 3.0f * p->p_ShadowBias;
-  float guard = ks_clamp(L * s_reach, 0.0f, 1.0f);
-  guard = guard * guard * (3.0f - 2.0f * guard);
-
-  const float vR = 0.15f * p->p_Temp + 0.05f * p->p_Tint;
-  const float vG = -0.10f * p->p_Tint;
-  const float vB = -0.20f * p->p_Temp + 0.05f * p->p_Tint;
-
-  float bR, bG, bB;
-  if (p->p_Engine == ELEM_ENG_AETHER)
-    elem_balance_aether(R, G, B, L, guard, g_m, vR, vG, vB, p->p_Inertia, &bR, &bG, &bB);
-  else
-    elem_balance_linear(R, G, B, L, guard, g_m, vR, vG, vB, p->p_Inertia, &bR, &bG, &bB);
+KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, ElementsFrame* f) {
+  f->path = p->p_Engine == ELEM_ENG_AETHER ? 1 : 0;
+  f->g_m = p->p_Gamut == ELEM_SPACE_DWG ? 1.2f : (p->p_Gamut == ELEM_SPACE_C4 ? 1.5f : 1.0f);
+  f->g_vol = p->p_Gamut >= ELEM_SPACE_DWG ? 2.8f : (p->p_Gamut == ELEM_SPACE_2020 ? 1.5f : 1.0f);
+  f->s_reach = 12.0f * (1.0f - p->p_ShadowBias) + 3.0f * p->p_ShadowBias;
+  f->vR = 0.15f * p->p_Temp + 0.05f * p->p_Tint;
+  f->vG = -0.10f * p->p_Tint;
+  f->vB = -0.20f * p->p_Temp + 0.05f * p->p_Tint;
+  f->inertia = p->p_Inertia;
 
   /* Dye thickness: a push of 0.5 or more gets the full thinning. */
   const float t_push = ks_max(ks_fabs(p->p_Temp), ks_fabs(p->p_Tint));
   const float t_blend = ks_min(2.0f * t_push, 1.0f);
   const float act_thick = (1.0f - p->p_DyeThickness) + 0.94f * p->p_DyeThickness;
-  const float f_thick = (1.0f - t_blend) + act_thick * t_blend;
-  bR = bR * f_thick;
-  bG = bG * f_thick;
-  bB = bB * f_thick;
+  f->f_thick = (1.0f - t_blend) + act_thick * t_blend;
+
+  f->safe_piv = ks_max(p->p_Pivot, 0.01f);
+  f->p_v = 1.0f - ks_min(p->p_EdgeKnee, 1.0f);
+  f->ran = 1.0f - f->p_v;
+  f->sv_k = p->p_SVC * 0.5f * f->g_vol;
+  f->link_k = (p->p_Contrast - 1.0f + p->p_DensLink) * 1.5f;
+  f->keep_shine = 1.0f - p->p_Shine;
+  f->hi_comp = p->p_HiComp > 0 ? 1 : 0;
+
+  const float b_sc = (float)W / 1920.0f;
+  f->bh = (int)(160.0f * b_sc);
+  const int m_g = (int)(40.0f * b_sc);
+  const int gap = (int)(20.0f * b_sc);
+  f->ev_w = (int)(40.0f * b_sc);
+  f->cv_w = (int)(220.0f * b_sc);
+  const int total_w = f->bh + gap + f->ev_w + gap + f->cv_w;
+  f->start_x = W - total_w - m_g;
+  f->box_y = H - f->bh - m_g;
+  f->box2_x = f->start_x + f->bh + gap;
+  f->box3_x = f->box2_x + f->ev_w + gap;
+  f->H = H;
+  f->h_bh = (float)f->bh / 2.0f;
+  f->v_x = p->p_Tint * 0.85f * f->h_bh;
+  f->v_y = -p->p_Temp * 0.85f * f->h_bh;
+  f->dot_r = 4.0f * b_sc;
+  f->fill = p->p_Exp / 4.0f + 0.5f;
+  f->hud.on = (p->p_VizHUD > 0 && W > 800) ? 1 : 0;
+  f->hud.x0 = f->start_x;
+  f->hud.x1 = f->box3_x + f->cv_w + 1;
+  f->hud.y0 = H - 1 - (f->box_y + f->bh);
+  f->hud.y1 = H - f->box_y;
+}
+
+/* The whole grade of one pixel up to and including the master mix. */
+KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsParams* p, const ElementsFrame* f,
+                           ElementsGrade* o) {
+  const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
+
+  /* No balance in the deep shadows: cubic smoothstep up to L = 1/s_reach. */
+  float guard = ks_clamp(L * f->s_reach, 0.0f, 1.0f);
+  guard = guard * guard * (3.0f - 2.0f * guard);
+
+  float bR, bG, bB;
+  if (f->path == 1)
+    elem_balance_aether(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
+  else
+    elem_balance_linear(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
+
+  bR = bR * f->f_thick;
+  bG = bG * f->f_thick;
+  bB = bB * f->f_thick;
 
   const float bal_luma = ks_max(ks_trinity_luma(bR, bG, bB), 0.000001f);
   const float Y_lin = elem_exposure(bal_luma, p->p_Exp);
-  const float safe_piv = ks_max(p->p_Pivot, 0.01f);
-  const float Y_cont = elem_contrast(Y_lin, safe_piv, p->p_Contrast);
+  const float Y_cont = elem_contrast(Y_lin, f->safe_piv, p->p_Contrast);
 
   /* Saturation of the balanced pixel, pushed by the spectral volume and knee'd. */
   const float max_c = ks_max(bR, ks_max(bG, bB));
   const float min_c = ks_min(bR, ks_min(bG, bB));
   const float cur_s = max_c > 0.0001f ? (max_c - min_c) / max_c : 0.0f;
-  const float p_v = 1.0f - ks_min(p->p_EdgeKnee, 1.0f);
-  const float ran = 1.0f - p_v;
-  const float tar_s = cur_s + p->p_SVC * 0.5f * g_vol * cur_s;
-  const float c_s = elem_sat_knee(tar_s, p_v, ran);
+  const float tar_s = cur_s + f->sv_k * cur_s;
+  const float c_s = elem_sat_knee(tar_s, f->p_v, f->ran);
   const float s_rat = cur_s > 0.001f ? c_s / cur_s : 1.0f;
 
   /* Chroma about the exposed luma, scaled and set on the contrasted luma. */
@@ -151,13 +200,13 @@ KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams*
   const float rG = Y_cont + (bG * l_gn - Y_lin) * s_rat;
   const float rB = Y_cont + (bB * l_gn - Y_lin) * s_rat;
 
-  const float d_w = (p->p_Contrast - 1.0f + p->p_DensLink) * 1.5f * ks_max(1.1f - Y_cont, 0.0f);
+  const float d_w = f->link_k * ks_max(1.1f - Y_cont, 0.0f);
   const float li = p->p_Shine;
-  float fR = ks_density_link(rR, d_w) * (1.0f - li) + rR * li;
-  float fG = ks_density_link(rG, d_w) * (1.0f - li) + rG * li;
-  float fB = ks_density_link(rB, d_w) * (1.0f - li) + rB * li;
+  float fR = ks_density_link(rR, d_w) * f->keep_shine + rR * li;
+  float fG = ks_density_link(rG, d_w) * f->keep_shine + rG * li;
+  float fB = ks_density_link(rB, d_w) * f->keep_shine + rB * li;
 
-  if (p->p_HiComp > 0) {
+  if (f->hi_comp) {
     const float m_v = ks_clamp(1.0f - Y_cont, 0.0f, 1.0f) * 0.10f;
     fR = elem_highlight(fR, m_v);
     fG = elem_highlight(fG, m_v);
@@ -167,45 +216,36 @@ KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams*
   o->R = R + (fR - R) * p->p_Mix;
   o->G = G + (fG - G) * p->p_Mix;
   o->B = B + (fB - B) * p->p_Mix;
-  o->safe_piv = safe_piv;
-  o->p_v = p_v;
-  o->ran = ran;
-  o->g_vol = g_vol;
+}
+
+/* The grade on its own, frame values included. */
+KS_FUNC void elem_grade(float R, float G, float B, const KestraneElementsParams* p, ElementsGrade* o) {
+  ElementsFrame f;
+  elements_frame(p, p->width, p->height, &f);
+  elem_grade_in(R, G, B, p, &f, o);
 }
 
 /* HUD: balance crosshair, EV bar and tone/volume curve box side by side in the
  * bottom-right corner. Returns 1 and sets the colour for panel pixels. */
-KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
-                     const KestraneElementsParams* p, float* hR, float* hG, float* hB) {
-  if (!(p->p_VizHUD > 0) || W <= 800) return 0;
-  const float b_sc = (float)W / 1920.0f;
-  const int bh = (int)(160.0f * b_sc);
-  const int m_g = (int)(40.0f * b_sc);
-  const int gap = (int)(20.0f * b_sc);
-  const int ev_w = (int)(40.0f * b_sc);
-  const int cv_w = (int)(220.0f * b_sc);
-  const int total_w = bh + gap + ev_w + gap + cv_w;
-  const int start_x = W - total_w - m_g;
-  const int box_y = H - bh - m_g;
-  const int box2_x = start_x + bh + gap;
-  const int box3_x = box2_x + ev_w + gap;
-  const int pY = H - 1 - y;
-  if (pY < box_y || pY > box_y + bh) return 0;
-  const float uv_y = 1.0f - (float)(pY - box_y) / (float)bh;
+KS_FUNC int elem_hud(int x, int y, const ElementsGrade* g, const KestraneElementsParams* p,
+                     const ElementsFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int bh = f->bh;
+  const int pY = f->H - 1 - y;
+  if (pY < f->box_y || pY > f->box_y + bh) return 0;
+  const float uv_y = 1.0f - (float)(pY - f->box_y) / (float)bh;
 
-  if (x >= start_x && x <= start_x + bh) {
-    const int dx = x - (start_x + bh / 2);
-    const int dy = pY - (box_y + bh / 2);
-    const float h_bh = (float)bh / 2.0f;
+  if (x >= f->start_x && x <= f->start_x + bh) {
+    const int dx = x - (f->start_x + bh / 2);
+    const int dy = pY - (f->box_y + bh / 2);
+    const float h_bh = f->h_bh;
     const float fx = (float)dx, fy = (float)dy;
     if (ks_fabs(fx) > h_bh - 2.0f || ks_fabs(fy) > h_bh - 2.0f) {
       *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
       return 1;
     }
-    const float v_x = p->p_Tint * 0.85f * h_bh;
-    const float v_y = -p->p_Temp * 0.85f * h_bh;
-    const float ex = fx - v_x, ey = fy - v_y;
-    if (ks_sqrt(ex * ex + ey * ey) < 4.0f * b_sc) {
+    const float ex = fx - f->v_x, ey = fy - f->v_y;
+    if (ks_sqrt(ex * ex + ey * ey) < f->dot_r) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
     } else {
       *hR = ks_hud_dim(g->R, 0.3f); *hG = ks_hud_dim(g->G, 0.3f); *hB = ks_hud_dim(g->B, 0.3f);
@@ -213,8 +253,8 @@ KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
     return 1;
   }
 
-  if (x >= box2_x && x <= box2_x + ev_w) {
-    const float fill = p->p_Exp / 4.0f + 0.5f;
+  if (x >= f->box2_x && x <= f->box2_x + f->ev_w) {
+    const float fill = f->fill;
     /* The ticks come first: at the middle the 0.5 tick hides the centre line. */
     if (ks_fabs(uv_y - 0.0f) < 0.006f || ks_fabs(uv_y - 0.25f) < 0.006f ||
         ks_fabs(uv_y - 0.5f) < 0.006f || ks_fabs(uv_y - 0.75f) < 0.006f ||
@@ -231,11 +271,11 @@ KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
     return 1;
   }
 
-  if (x >= box3_x && x <= box3_x + cv_w) {
-    const float uv_x = (float)(x - box3_x) / (float)cv_w;
+  if (x >= f->box3_x && x <= f->box3_x + f->cv_w) {
+    const float uv_x = (float)(x - f->box3_x) / (float)f->cv_w;
     const float h_cont =
-        elem_contrast(elem_exposure(ks_max(uv_x, 0.001f), p->p_Exp), g->safe_piv, p->p_Contrast);
-    const float v_knee = elem_sat_knee(uv_x + p->p_SVC * 0.5f * g->g_vol * uv_x, g->p_v, g->ran);
+        elem_contrast(elem_exposure(ks_max(uv_x, 0.001f), p->p_Exp), f->safe_piv, p->p_Contrast);
+    const float v_knee = elem_sat_knee(uv_x + f->sv_k * uv_x, f->p_v, f->ran);
     if (ks_fabs(uv_y - h_cont) < 0.012f) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
     } else if (ks_fabs(uv_y - v_knee) < 0.012f) {
@@ -248,20 +288,27 @@ KS_FUNC int elem_hud(int x, int y, int W, int H, const ElementsGrade* g,
   return 0;
 }
 
-KS_FUNC void kestrane_elements_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneElementsParams* p, float* outR,
-                                         float* outG, float* outB, float* outA) {
+KS_FUNC void elements_pixel(int x, int y, float R, float G, float B, float A, const KestraneElementsParams* p,
+                            const ElementsFrame* f, float* outR, float* outG, float* outB, float* outA) {
   ElementsGrade g;
-  elem_grade(R, G, B, p, &g);
+  elem_grade_in(R, G, B, p, f, &g);
   *outA = A;
-  if (elem_hud(x, y, p->width, p->height, &g, p, outR, outG, outB)) return;
+  if (elem_hud(x, y, &g, p, f, outR, outG, outB)) return;
   *outR = ks_clamp(g.R, 0.0f, 1.0f);
   *outG = ks_clamp(g.G, 0.0f, 1.0f);
   *outB = ks_clamp(g.B, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_elements_transform(int x, int y, float R, float G, float B, float A,
+                                         const KestraneElementsParams* p, float* outR,
+                                         float* outG, float* outB, float* outA) {
+  ElementsFrame f;
+  elements_frame(p, p->width, p->height, &f);
+  elements_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
                   KestraneElementsParams, kestrane_elements_transform)
-KS_CPU_ROWS_WHOLE(KestraneElementsParams, kestrane_elements_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneElementsParams, ElementsFrame, elements_frame, elements_pixel, ELEMENTS_PATHS)
 
 #endif

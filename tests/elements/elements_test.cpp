@@ -561,6 +561,20 @@ TEST(ElementsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   RecordProperty("max_opencl_diff", std::to_string(worstCl));
 }
 
+// The vector CPU paths leave the HUD to the scalar one inside a box the engine
+// works out per frame: at the threshold and other widths that box must hold every
+// panel, or the vector paths would draw graded pixels where the HUD belongs.
+TEST(ElementsBackends, VectorPathsAgreeWithTheScalarOneAroundTheHud) {
+  for (int width : {801, 1000, 1203, 1920})
+    for (int engine = 0; engine < 2; ++engine) {
+      SCOPED_TRACE("width " + std::to_string(width) + " engine " + std::to_string(engine));
+      const khost::Image chart = khost::makeChart(width, 200);
+      ktest::expectCpuPathsAgree(harness(), chart,
+                                 {{"engine", engine}, {"temperature", 0.4}, {"exposureEV", -1}, {"showHUD", 1}},
+                                 kParityTol, 0);
+    }
+}
+
 TEST(ElementsBackends, ABrokenProgramIsReportedAndKeepsFailing) {
   ktest::expectBrokenProgramReported("Elements", "Elements");
 }
