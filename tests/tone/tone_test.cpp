@@ -558,6 +558,9 @@ TEST(ToneSkeleton, TheSetupStepChangesNoOutput) {
                    {"inertia", 0.6},   {"densityLink", 0.8},   {"shadowGate", 0.1}, {"highlightGate", 0.9},
                    {"gateSmoothness", 0.3}, {"mix", 0.8},      {"hudOnOff", 1},     {"hudSize", 1.3}};
   const khost::Image chart = khost::makeChart(1100, 300);
+  // Exact against the engine run by hand, so the bundle renders on the scalar path;
+  // the back-end checks hold the vector paths to that one.
+  ktest::CpuPathScope scalar("scalar");
   const ktest::RenderResult cpu = harness().render(chart, s);
   ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneToneParams p = record(s, chart.width(), chart.height());
@@ -634,6 +637,24 @@ TEST(ToneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   std::printf("largest CPU/OpenCL difference: %g\n", worst);
 }
 
+// The vector CPU paths leave the HUD to the scalar one inside a box the engine
+// works out per frame: at any HUD size, in its range or not, that box must hold the
+// gate box and the whole wheel, or the vector paths would draw graded pixels where
+// the HUD belongs.
+TEST(ToneBackends, VectorPathsAgreeWithTheScalarOneAtAnyHudSize) {
+  const double sizes[] = {0.5, 1, 1.5, -0.5, 2.5, 40, 1e15, 1e30, -1e30, NAN, INFINITY, -INFINITY};
+  for (int width : {801, 1203}) {
+    const khost::Image chart = khost::makeChart(width, 330);
+    for (int engine : {0, 4})
+      for (double size : sizes) {
+        SCOPED_TRACE("width " + std::to_string(width) + " engine " + std::to_string(engine) + " size " +
+                     std::to_string(size));
+        ktest::expectCpuPathsAgree(harness(), chart,
+                                   {{"engine", engine}, {"toningStrength", 1.2}, {"hudSize", size}}, kParityTol, 0);
+      }
+  }
+}
+
 TEST(ToneBackends, CudaGridCoversWidths16And17) {
   unsigned gx = 0, gy = 0;
   ktest::emulatedCudaGrid(16, 16, &gx, &gy);
@@ -646,6 +667,8 @@ TEST(ToneBackends, CudaGridCoversWidths16And17) {
   EXPECT_EQ(gx, 120u);
   EXPECT_EQ(gy, 68u);
   // Width 17: the second block's first column is written, nothing past the image is.
+  // Exact against the CPU's scalar path, which runs the same text as the kernel.
+  ktest::CpuPathScope scalar("scalar");
   for (int width : {16, 17}) {
     const khost::Image src = khost::makeChart(width, 3);
     const KestraneToneParams p = record({{"toningStrength", 1}, {"engine", 3}}, width, 3);
