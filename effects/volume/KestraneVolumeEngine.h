@@ -58,22 +58,76 @@ KS_FUNC float vol_sat_knee(float s, float piv) {
   return ks_tanh_knee(s, piv, 1.0f - piv);
 }
 
-/* HUD, right to left: gate box, saturation-compression box, hue circle. Returns 1
- * and sets the colour for pixels a panel claims; those are not clamped. */
-KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, float piv,
-                    const KestraneVolumeParams* p, float* hR, float* hG, float* hB) {
-  if (!(p->hudOnOff > 0) || W <= 800) return 0;
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* the engine: 0 Radial, 1 Volume, 2 AETHER */
+  KsHudBox hud;
+  float g_scale, log_p;
+  float gain_k;         /* chroma gain of the working space, before the spindle */
+  float keep_spindle;
+  float piv;            /* saturation knee start */
+  float t_h;            /* target hue on the hexcone circle */
+  float half_w, soft_w; /* hue window: full up to half_w, gone at soft_w */
+  /* HUD: gate box, compression box and hue circle, rows counted upward */
+  int H, bh, bys, bw, gx, sx;
+  float c_rad, ccx, ccy, target_ang, hue_arc;
+} VolumeFrame;
+#define VOLUME_PATHS 3
+
+KS_FUNC int vol_min_i(int a, int b) { return a < b ? a : b; }
+KS_FUNC int vol_max_i(int a, int b) { return a > b ? a : b; }
+
+KS_FUNC void volume_frame(const KestraneVolumeParams* p, int W, int H, VolumeFrame* f) {
+  f->path = (p->engine == VOL_ENG_VOLUME || p->engine == VOL_ENG_AETHER) ? p->engine : VOL_ENG_RADIAL;
+  f->g_scale = vol_gamut_scale(p->gamut);
+  f->log_p = ks_log_pivot(p->gamut);
+  f->gain_k = p->chromGain * 0.5f * f->g_scale;
+  f->keep_spindle = 1.0f - p->spindle;
+  f->piv = ks_min(p->edgeKnee, 0.95f);
+  const float t_h = 3.0f - p->hueTarget;
+  f->t_h = t_h - 6.0f * ks_floor(t_h / 6.0f);
+  f->half_w = p->hueWidth * 0.5f;
+  f->soft_w = f->half_w + p->hueSoft;
+
   const float bsc = (float)W / 1920.0f;
   const float tsc = bsc * p->hudSize;
-  const int bh = ks_to_int(150.0f * tsc);
+  f->H = H;
+  f->bh = ks_to_int(150.0f * tsc);
   const int mg = (int)(60.0f * bsc); /* the margin ignores the HUD size */
-  const int bys = H - mg - bh;
-  const int bw = ks_to_int(220.0f * tsc);
+  f->bys = H - mg - f->bh;
+  f->bw = ks_to_int(220.0f * tsc);
   const int gap = ks_to_int(25.0f * tsc);
-  const int gx = W - mg - bw;
-  const int sx = gx - gap - bw;
-  const int cx_pos = sx - gap - bh;
-  const int pY = H - 1 - y;
+  f->gx = W - mg - f->bw;
+  f->sx = f->gx - gap - f->bw;
+  const int cx_pos = f->sx - gap - f->bh;
+  f->c_rad = (float)f->bh * 0.5f;
+  f->ccx = (float)cx_pos + f->c_rad;
+  f->ccy = (float)f->bys + f->c_rad;
+  f->target_ang = -2.0944f + ((p->hueTarget - 3.0f) / 6.0f) * 6.2831f;
+  f->hue_arc = (p->hueWidth / 6.0f) * 3.1415f;
+
+  /* The box around the three panels, which share their rows; two pixels to spare
+   * around the circle for rounding. A circle beyond any frame takes every column. */
+  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
+  f->hud.y0 = H - 1 - (f->bys + f->bh);
+  f->hud.y1 = f->hud.y0 + (f->bh < 0 ? -1 : f->bh) + 1;
+  const float rr = ks_fabs(f->c_rad);
+  if (rr < 1048576.0f && ks_fabs(f->ccx) < 4194304.0f) {
+    f->hud.x0 = vol_min_i(vol_min_i(f->gx, f->sx), (int)ks_floor(f->ccx - rr) - 2);
+    f->hud.x1 = vol_max_i(vol_max_i(f->gx, f->sx) + f->bw + 1, (int)ks_floor(f->ccx + rr) + 3);
+  } else {
+    f->hud.x0 = -16777216;
+    f->hud.x1 = 16777216;
+  }
+}
+
+/* HUD, right to left: gate box, saturation-compression box, hue circle. Returns 1
+ * and sets the colour for pixels a panel claims; those are not clamped. */
+KS_FUNC int vol_hud(int x, int y, float fR, float fG, float fB, const KestraneVolumeParams* p,
+                    const VolumeFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int bh = f->bh, bys = f->bys, bw = f->bw, gx = f->gx, sx = f->sx;
+  const int pY = f->H - 1 - y;
   if (pY < bys || pY > bys + bh) return 0;
 
   float k;
@@ -89,7 +143,7 @@ KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, fl
     k = 0.4f;
   } else if (x >= sx && x <= sx + bw) {
     const float mx_h = (float)(x - sx) / (float)bw;
-    const float curve = vol_sat_knee(mx_h, piv);
+    const float curve = vol_sat_knee(mx_h, f->piv);
     const float ny2 = (float)(bys + bh - pY) / (float)bh;
     if (ks_fabs(ny2 - curve) < 0.02f) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
@@ -97,30 +151,27 @@ KS_FUNC int vol_hud(int x, int y, int W, int H, float fR, float fG, float fB, fl
     }
     k = 0.4f;
   } else {
-    const float c_rad = (float)bh * 0.5f;
-    const float dx = (float)x - ((float)cx_pos + c_rad);
-    const float dy = (float)pY - ((float)bys + c_rad);
+    const float c_rad = f->c_rad;
+    const float dx = (float)x - f->ccx;
+    const float dy = (float)pY - f->ccy;
     if (!(dx * dx + dy * dy < c_rad * c_rad)) return 0;
-    const float target_ang = -2.0944f + ((p->hueTarget - 3.0f) / 6.0f) * 6.2831f;
-    float df = ks_fabs(ks_atan2(dy, dx) - target_ang);
+    float df = ks_fabs(ks_atan2(dy, dx) - f->target_ang);
     df = df - 6.2831f * ks_floor((df + 3.1415f) / 6.2831f);
     if (ks_fabs(df) < 0.04f) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
       return 1;
     }
-    const float hue_arc = (p->hueWidth / 6.0f) * 3.1415f;
-    k = ks_fabs(df) < hue_arc ? 0.3f : 0.6f; /* the selected hues darker */
+    k = ks_fabs(df) < f->hue_arc ? 0.3f : 0.6f; /* the selected hues darker */
   }
   *hR = ks_hud_dim(fR, k); *hG = ks_hud_dim(fG, k); *hB = ks_hud_dim(fB, k);
   return 1;
 }
 
-KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, float r, float g, float b,
-                                       float a, const KestraneVolumeParams* p, float* outR, float* outG,
-                                       float* outB, float* outA) {
-  const float g_scale = vol_gamut_scale(p->gamut);
+KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, const KestraneVolumeParams* p,
+                          const VolumeFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  const float g_scale = f->g_scale;
   const float r_lum = ks_max(ks_trinity_luma(r, g, b), 0.00001f);
-  const float n_lum = ks_norm_luma(r_lum, ks_log_pivot(p->gamut));
+  const float n_lum = ks_norm_luma(r_lum, f->log_p);
 
   const float hue = vol_get_hue(r, g, b);
   const float mx = ks_max(r, ks_max(g, b));
@@ -133,26 +184,22 @@ KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, floa
   /* Spindle 1: uniform gain; towards 0 the gain grows into the shadows. */
   const float dark = 1.0f - ks_clamp(n_lum, 0.0f, 0.999f);
   const float inertia = dark * dark + 0.001f;
-  float gain_mod = (p->chromGain * 0.5f * g_scale) * (p->spindle + (1.0f - p->spindle) * inertia);
-  if (p->engine == VOL_ENG_VOLUME) {
+  float gain_mod = f->gain_k * (p->spindle + f->keep_spindle * inertia);
+  if (f->path == VOL_ENG_VOLUME) {
     const float dv = n_lum - p->volPivot;
     gain_mod *= ks_exp(-(dv * dv) / 0.15f);
-  } else if (p->engine == VOL_ENG_AETHER) {
+  } else if (f->path == VOL_ENG_AETHER) {
     gain_mod *= ks_pow(n_lum, KS_INV_PHI);
   }
   gain_mod += p->hiVol * hi_w * g_scale;
 
   const float tsat = csat + gain_mod * csat;
-  const float piv = ks_min(p->edgeKnee, 0.95f);
-  const float compsat = vol_sat_knee(tsat, piv);
+  const float compsat = vol_sat_knee(tsat, f->piv);
 
   /* Hue window around the target, measured on the hexcone circle. */
-  float t_h = 3.0f - p->hueTarget;
-  t_h = t_h - 6.0f * ks_floor(t_h / 6.0f);
-  const float hd = ks_fabs(hue - t_h);
+  const float hd = ks_fabs(hue - f->t_h);
   const float h_dist = ks_min(hd, 6.0f - hd);
-  const float half_w = p->hueWidth * 0.5f;
-  const float mask = (1.0f - ks_quintic_smooth(half_w, half_w + p->hueSoft, h_dist)) *
+  const float mask = (1.0f - ks_quintic_smooth(f->half_w, f->soft_w, h_dist)) *
                      ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, n_lum);
 
   const float ratio = csat > 0.001f ? compsat / csat : 1.0f;
@@ -178,14 +225,22 @@ KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, floa
   const float fB = ks_mix(b, oB, p->mix);
 
   *outA = a;
-  if (vol_hud(x, y, width, height, fR, fG, fB, piv, p, outR, outG, outB)) return;
+  if (vol_hud(x, y, fR, fG, fB, p, f, outR, outG, outB)) return;
   *outR = ks_clamp(fR, 0.0f, 1.0f);
   *outG = ks_clamp(fG, 0.0f, 1.0f);
   *outB = ks_clamp(fB, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, float r, float g, float b,
+                                       float a, const KestraneVolumeParams* p, float* outR, float* outG,
+                                       float* outB, float* outA) {
+  VolumeFrame f;
+  volume_frame(p, width, height, &f);
+  volume_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES_WH(KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
                      KestraneVolumeParams, kestrane_volume_transform)
-KS_CPU_ROWS_WHOLE(KestraneVolumeParams, kestrane_volume_transform, KS_WHOLE_LEAD_WH)
+KS_CPU_ROWS(KestraneVolumeParams, VolumeFrame, volume_frame, volume_pixel, VOLUME_PATHS)
 
 #endif

@@ -582,6 +582,23 @@ TEST(VolumeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
 }
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.
+// The vector CPU paths leave the HUD to the scalar one inside a box the engine
+// works out per frame: at any HUD size, in its range or not, that box must hold all
+// three panels, or the vector paths would draw graded pixels where the HUD belongs.
+TEST(VolumeBackends, VectorPathsAgreeWithTheScalarOneAtAnyHudSize) {
+  const double sizes[] = {1, 1.25, 1.5, 0.5, -1, 2, 40, 1e15, 1e30, -1e30, NAN, INFINITY, -INFINITY};
+  for (int width : {801, 1203}) {
+    const khost::Image chart = khost::makeChart(width, 330);
+    for (int engine = 0; engine < 3; ++engine)
+      for (double size : sizes) {
+        SCOPED_TRACE("width " + std::to_string(width) + " engine " + std::to_string(engine) + " size " +
+                     std::to_string(size));
+        ktest::expectCpuPathsAgree(harness(), chart, {{"engine", engine}, {"chromGain", 1.5}, {"hudSize", size}},
+                                   kParityTol, 0);
+      }
+  }
+}
+
 TEST(VolumeBackends, CudaLaunchCoversTheImageInBlocksOf16) {
   struct {
     int w, h;
