@@ -49,11 +49,10 @@ typedef struct {
   float d04, ev12;
   /* HUD geometry: panel tops and sizes in the flipped row p_Y, columns in x. */
   int H, by, bh, bar_w, sl_x, ev_x, gx, gate_w;
-  float t_sc, r_rad, cy, cx1, cx2, fbh, fgate_w;
-  float sdx, sdy, ring; /* source dot and its range ring */
-  float pdx, pdy;       /* push dot */
-  float mkx[6], mky[6]; /* hue markers */
+  float t_sc, r_rad, cy, cx1, cx2, fbh, fgate_w, pdist;
 } LocalsFrame;
+
+#define LOC_ROT_OFF (1.5708f + 0.5236f + 3.14159f)
 
 KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFrame* f) {
   const int eng = (p->engine == LOC_ENG_STAIN || p->engine == LOC_ENG_SUB) ? p->engine : LOC_ENG_VEC;
@@ -103,7 +102,6 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   const int by = H - bh - m_g;
   /* The radius stays a float: a half-pixel centre moves the panels right of it. */
   const float r_rad = (float)bh / 2.0f;
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
   f->H = H;
   f->by = by;
   f->bh = bh;
@@ -120,19 +118,8 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->gate_w = gate_w;
   f->fgate_w = (float)gate_w;
 
-  const float a_s = rot_off - (p->sourceHue / 6.0f) * 6.2832f;
-  f->sdx = ks_cos(a_s) * r_rad * p->sourceSat;
-  f->sdy = ks_sin(a_s) * r_rad * p->sourceSat;
-  f->ring = p->zoneRange * r_rad * 0.5f;
-  const float a_p = rot_off - (act_PH / 6.0f) * 6.28318f;
-  const float pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
-  f->pdx = ks_cos(a_p) * pdist;
-  f->pdy = ks_sin(a_p) * pdist;
-  for (int i = 0; i < 6; ++i) {
-    const float a = rot_off - (float)i * 1.0472f;
-    f->mkx[i] = ks_cos(a) * 0.9f * r_rad;
-    f->mky[i] = ks_sin(a) * 0.9f * r_rad;
-  }
+  /* Push dot's distance from its wheel's centre. */
+  f->pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
 
   /* Every pixel a panel may claim lies in columns start_x to gx + gate_w and rows
    * by to by + bh (p_Y); the HUD draws nothing outside this box. */
@@ -143,12 +130,17 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->hud.y1 = H - by;
 }
 
-/* Within 2.5 t_sc of one of the six hue markers of a wheel. */
+/* The angles and dots of the wheels are worked out only for the wheels' own pixels:
+ * the GPU kernels run the frame part for every pixel, and their trigonometry would
+ * cost the whole image what only the HUD needs. */
+
+/* Within 2.5 t_sc of one of the six hue markers of a wheel (marker i: hue i). */
 KS_FUNC int locals_on_marker(float dx, float dy, const LocalsFrame* f) {
   int hit = 0;
   for (int i = 0; i < 6; ++i) {
-    const float mx = dx - f->mkx[i];
-    const float my = dy - f->mky[i];
+    const float a = LOC_ROT_OFF - (float)i * 1.0472f;
+    const float mx = dx - ks_cos(a) * 0.9f * f->r_rad;
+    const float my = dy - ks_sin(a) * 0.9f * f->r_rad;
     if (ks_sqrt(mx * mx + my * my) < 2.5f * f->t_sc) hit = 1;
   }
   return hit;
@@ -173,12 +165,13 @@ KS_FUNC int locals_hud(int x, int y, float L, float oR, float oG, float oB, cons
   /* Source wheel. */
   float dx = (float)x - f->cx1;
   if (dx * dx + dy * dy < rr) {
-    const float ex = dx - f->sdx;
-    const float ey = dy - f->sdy;
+    const float a_s = LOC_ROT_OFF - (p->sourceHue / 6.0f) * 6.2832f;
+    const float ex = dx - ks_cos(a_s) * f->r_rad * p->sourceSat;
+    const float ey = dy - ks_sin(a_s) * f->r_rad * p->sourceSat;
     const float d_t = ks_sqrt(ex * ex + ey * ey);
     if (d_t < 3.5f * f->t_sc) {
       locals_grey(1.0f, hR, hG, hB);
-    } else if (ks_fabs(d_t - f->ring) < 1.2f * f->t_sc) {
+    } else if (ks_fabs(d_t - p->zoneRange * f->r_rad * 0.5f) < 1.2f * f->t_sc) {
       locals_grey(0.6f, hR, hG, hB);
     } else if (locals_on_marker(dx, dy, f)) {
       locals_grey(0.3f, hR, hG, hB);
@@ -197,8 +190,9 @@ KS_FUNC int locals_hud(int x, int y, float L, float oR, float oG, float oB, cons
   /* Push wheel. */
   dx = (float)x - f->cx2;
   if (dx * dx + dy * dy < rr) {
-    const float ex = dx - f->pdx;
-    const float ey = dy - f->pdy;
+    const float a_p = LOC_ROT_OFF - (f->H_p / 6.0f) * 6.28318f;
+    const float ex = dx - ks_cos(a_p) * f->pdist;
+    const float ey = dy - ks_sin(a_p) * f->pdist;
     if (ks_sqrt(ex * ex + ey * ey) < 3.5f * f->t_sc) {
       *hR = 1.0f; *hG = 0.2f; *hB = 0.2f;
     } else if (locals_on_marker(dx, dy, f)) {
