@@ -313,7 +313,7 @@ TEST(BondBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"bondRange", 1}, {"zAxisBias", 1}, {"shadowRolloff", 0}, {"hudSize", 0.5}},
       {{"bondMode", 0}, {"bondRange", 1}, {"zAxisBias", -1}, {"bondSaturation", 1}, {"bondStrength", 1}},
   };
-  double worst = 0;
+  double worst = 0, worstCuda = 0;
   for (size_t v = 0; v < std::size(variants); ++v)
     for (int hud = 0; hud < 2; ++hud) {
       Settings s = variants[v];
@@ -324,8 +324,10 @@ TEST(BondBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       // difference may flip a pixel between line and background there, a handful at most.
       const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
       worst = std::max(worst, d);
+      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
+      worstCuda = std::max(worstCuda, ktest::compare(cpu.output, ktest::runEmulatedCuda(chart, &p)).maxAbs);
     }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
+  std::printf("largest CPU/OpenCL difference: %.3g, CPU/CUDA: %.3g\n", worst, worstCuda);
   RecordProperty("max_parity_diff", std::to_string(worst));
 }
 
