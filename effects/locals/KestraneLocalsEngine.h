@@ -49,7 +49,9 @@ typedef struct {
   float d04, ev12;
   /* HUD geometry: panel tops and sizes in the flipped row p_Y, columns in x. */
   int H, by, bh, bar_w, sl_x, ev_x, gx, gate_w;
-  float t_sc, r_rad, cy, cx1, cx2, fbh, fgate_w, pdist;
+  float t_sc, r_rad, cy, cx1, cx2, fbh, fgate_w;
+  float sdx, sdy, ring; /* source dot and its range ring */
+  float pdx, pdy;       /* push dot */
 } LocalsFrame;
 
 #define LOC_ROT_OFF (1.5708f + 0.5236f + 3.14159f)
@@ -118,8 +120,14 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->gate_w = gate_w;
   f->fgate_w = (float)gate_w;
 
-  /* Push dot's distance from its wheel's centre. */
-  f->pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
+  const float a_s = LOC_ROT_OFF - (p->sourceHue / 6.0f) * 6.2832f;
+  f->sdx = ks_cos(a_s) * r_rad * p->sourceSat;
+  f->sdy = ks_sin(a_s) * r_rad * p->sourceSat;
+  f->ring = p->zoneRange * r_rad * 0.5f;
+  const float a_p = LOC_ROT_OFF - (act_PH / 6.0f) * 6.28318f;
+  const float pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
+  f->pdx = ks_cos(a_p) * pdist;
+  f->pdy = ks_sin(a_p) * pdist;
 
   /* Every pixel a panel may claim lies in columns start_x to gx + gate_w and rows
    * by to by + bh (p_Y); the HUD draws nothing outside this box. */
@@ -130,12 +138,14 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->hud.y1 = H - by;
 }
 
-/* The angles and dots of the wheels are worked out only for the wheels' own pixels:
- * the GPU kernels run the frame part for every pixel, and their trigonometry would
- * cost the whole image what only the HUD needs. */
-
-/* Within 2.5 t_sc of one of the six hue markers of a wheel (marker i: hue i). */
+/* Within 2.5 t_sc of one of the six hue markers of a wheel (marker i: hue i). The
+ * markers sit 0.9 r_rad from the centre, so a pixel farther than 2.5 t_sc from that
+ * circle (give or take a pixel and a millionth of the radius for rounding) is near
+ * none of them: their twelve angles are worked out only for the pixels of that thin
+ * ring, not in the frame, which the GPU kernels compute for every pixel. */
 KS_FUNC int locals_on_marker(float dx, float dy, const LocalsFrame* f) {
+  const float reach = 2.5f * f->t_sc + 1.0f + ks_fabs(f->r_rad) * 0.000001f;
+  if (ks_fabs(ks_sqrt(dx * dx + dy * dy) - 0.9f * f->r_rad) > reach) return 0;
   int hit = 0;
   for (int i = 0; i < 6; ++i) {
     const float a = LOC_ROT_OFF - (float)i * 1.0472f;
@@ -165,13 +175,12 @@ KS_FUNC int locals_hud(int x, int y, float L, float oR, float oG, float oB, cons
   /* Source wheel. */
   float dx = (float)x - f->cx1;
   if (dx * dx + dy * dy < rr) {
-    const float a_s = LOC_ROT_OFF - (p->sourceHue / 6.0f) * 6.2832f;
-    const float ex = dx - ks_cos(a_s) * f->r_rad * p->sourceSat;
-    const float ey = dy - ks_sin(a_s) * f->r_rad * p->sourceSat;
+    const float ex = dx - f->sdx;
+    const float ey = dy - f->sdy;
     const float d_t = ks_sqrt(ex * ex + ey * ey);
     if (d_t < 3.5f * f->t_sc) {
       locals_grey(1.0f, hR, hG, hB);
-    } else if (ks_fabs(d_t - p->zoneRange * f->r_rad * 0.5f) < 1.2f * f->t_sc) {
+    } else if (ks_fabs(d_t - f->ring) < 1.2f * f->t_sc) {
       locals_grey(0.6f, hR, hG, hB);
     } else if (locals_on_marker(dx, dy, f)) {
       locals_grey(0.3f, hR, hG, hB);
@@ -190,9 +199,8 @@ KS_FUNC int locals_hud(int x, int y, float L, float oR, float oG, float oB, cons
   /* Push wheel. */
   dx = (float)x - f->cx2;
   if (dx * dx + dy * dy < rr) {
-    const float a_p = LOC_ROT_OFF - (f->H_p / 6.0f) * 6.28318f;
-    const float ex = dx - ks_cos(a_p) * f->pdist;
-    const float ey = dy - ks_sin(a_p) * f->pdist;
+    const float ex = dx - f->pdx;
+    const float ey = dy - f->pdy;
     if (ks_sqrt(ex * ex + ey * ey) < 3.5f * f->t_sc) {
       *hR = 1.0f; *hG = 0.2f; *hB = 0.2f;
     } else if (locals_on_marker(dx, dy, f)) {
