@@ -359,6 +359,41 @@ TEST(LocalsHud, WheelsAreDiscsAboutTheirCentres) {
   }
 }
 
+// Every pixel of both wheels within 2.5 t_sc of a hue marker, and no other, is grey
+// 0.3: markers at 0.9 r_rad, angle 5.23599 - i x 1.0472 (worked out here in double).
+TEST(LocalsHud, SixHueMarkersOnEachWheel) {
+  for (double size : {1.0, 1.5}) {
+    SCOPED_TRACE("HUD size " + std::to_string(size));
+    // Source dot at the centre with no ring to speak of, push dot on it too.
+    const KestraneLocalsParams p = record({{"sourceSat", 0}, {"zoneRange", 0}, {"mix", 0}, {"hudSize", size}}, 1920,
+                                          1080);
+    const double bh = std::floor(160.0 * size), gate_w = std::floor(220.0 * size), r = bh / 2.0, t = size;
+    const double start_x = 1920 - (2 * bh + 4 * 30 + 2 * 35 + gate_w) - 40;
+    const double by = 1080 - bh - 40;  // top row, counted downward
+    const double cy = 1079 - (by + r);  // centre row, counted upward
+    for (double cx : {start_x + r, start_x + bh + 30 + 35 + 30 + r}) {
+      long marked = 0;
+      for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r) + 1; ++y)
+        for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r) + 1; ++x) {
+          const double dx = x - cx, dy = y - cy;
+          if (dx * dx + dy * dy >= r * r) continue;
+          double nearest = 1e9;
+          for (int i = 0; i < 6; ++i) {
+            const double a = 5.23599 - i * 1.0472;
+            nearest = std::min(nearest, std::hypot(dx - std::cos(a) * 0.9 * r, dy - std::sin(a) * 0.9 * r));
+          }
+          if (std::fabs(nearest - 2.5 * t) < 1e-3) continue;  // too close to call in float
+          if (dx * dx + dy * dy < (3.5 * t + 1) * (3.5 * t + 1)) continue;  // the dot at the centre
+          const float o = enginePixel(p, x, y, 0.45f, 0.45f, 0.45f)[1];
+          EXPECT_EQ(o == 0.3f, nearest < 2.5 * t) << x << "," << y << " " << nearest;
+          marked += o == 0.3f;
+        }
+      // Six discs of radius 2.5 t_sc: about 6 x pi x 6.25 t_sc^2 pixels.
+      EXPECT_NEAR(static_cast<double>(marked), 6 * M_PI * 6.25 * t * t, 12 * t);
+    }
+  }
+}
+
 // ---- Back-ends ----------------------------------------------------------------------
 
 TEST(LocalsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
