@@ -39,8 +39,6 @@ typedef struct {
   int path;
   KsHudBox hud;
   int invert, lumaComp;
-  float S_s, S_p, H_p;
-  float sR, sG, sB, pR, pG, pB; /* source and push dyes */
   float tR, tL, tB;             /* selection target: chroma against luma, luma, chroma */
   float range, soft;
   float dvR, dvG, dvB; /* p_c S_p - s_c S_s */
@@ -65,28 +63,26 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   /* Push hue and saturation (act_PH, act_PS). */
   const float act_PH = p->sync ? p->sourceHue : p->sourceHue + p->pushHue;
   const float act_PS = p->sync ? p->sourceSat : p->sourceSat * p->pushSat;
-  f->S_s = p->sourceSat;
-  f->S_p = act_PS;
-  f->H_p = act_PH;
-  locals_dye_from_hue(p->sourceHue, &f->sR, &f->sG, &f->sB);
-  locals_dye_from_hue(act_PH, &f->pR, &f->pG, &f->pB);
+  float sR, sG, sB, pR, pG, pB; /* source and push dyes */
+  locals_dye_from_hue(p->sourceHue, &sR, &sG, &sB);
+  locals_dye_from_hue(act_PH, &pR, &pG, &pB);
 
-  const float s_luma = 0.236f * f->sR + 0.618f * f->sG + 0.146f * f->sB;
-  f->tR = (f->sR - s_luma) * p->sourceSat;
+  const float s_luma = 0.236f * sR + 0.618f * sG + 0.146f * sB;
+  f->tR = (sR - s_luma) * p->sourceSat;
   f->tL = p->sourceBright;
-  f->tB = (f->sB - s_luma) * p->sourceSat;
+  f->tB = (sB - s_luma) * p->sourceSat;
   f->range = p->zoneRange * 0.45f;
   f->soft = ks_max(p->zoneSoft, 0.01f);
 
-  f->dvR = f->pR * act_PS - f->sR * p->sourceSat;
-  f->dvG = f->pG * act_PS - f->sG * p->sourceSat;
-  f->dvB = f->pB * act_PS - f->sB * p->sourceSat;
-  f->dpR = p->density * f->pR;
-  f->dpG = p->density * f->pG;
-  f->dpB = p->density * f->pB;
-  f->stR = ((1.0f - f->pR) * act_PS - (1.0f - f->sR) * p->sourceSat) * 0.45f + f->dpR;
-  f->stG = ((1.0f - f->pG) * act_PS - (1.0f - f->sG) * p->sourceSat) * 0.45f + f->dpG;
-  f->stB = ((1.0f - f->pB) * act_PS - (1.0f - f->sB) * p->sourceSat) * 0.45f + f->dpB;
+  f->dvR = pR * act_PS - sR * p->sourceSat;
+  f->dvG = pG * act_PS - sG * p->sourceSat;
+  f->dvB = pB * act_PS - sB * p->sourceSat;
+  f->dpR = p->density * pR;
+  f->dpG = p->density * pG;
+  f->dpB = p->density * pB;
+  f->stR = ((1.0f - pR) * act_PS - (1.0f - sR) * p->sourceSat) * 0.45f + f->dpR;
+  f->stG = ((1.0f - pG) * act_PS - (1.0f - sG) * p->sourceSat) * 0.45f + f->dpG;
+  f->stB = ((1.0f - pB) * act_PS - (1.0f - sB) * p->sourceSat) * 0.45f + f->dpB;
   f->d04 = p->density * 0.4f;
   f->ev12 = p->exposure * 0.12f;
 
