@@ -97,8 +97,8 @@ KS_FUNC void ink_frame(const KestraneInkParams* p, int W, int H, InkFrame* f) {
 /* HUD: graph box (gate curve, shadow-weight curve, the pixel's own luma) and a
  * compass of the three dye directions with the density vector. Returns 1 and sets
  * the colour for HUD pixels. */
-KS_FUNC int ink_hud(int x, int y, float Y, float fR, float fG, float fB, const KestraneInkParams* p,
-                    const InkFrame* f, float* hR, float* hG, float* hB) {
+KS_FUNC int ink_hud(int x, int y, float Y, float fR, float fG, float fB, const InkFrame* f, float* hR, float* hG,
+                    float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
   const int top = f->H - f->mg - f->bh;
@@ -200,7 +200,7 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
   const float fB = ks_mix(B, rB, p->p_Mix);
 
   *outA = A;
-  if (ink_hud(x, y, Y, fR, fG, fB, p, f, outR, outG, outB)) return;
+  if (ink_hud(x, y, Y, fR, fG, fB, f, outR, outG, outB)) return;
   *outR = ks_max(fR, 0.0f);
   *outG = ks_max(fG, 0.0f);
   *outB = ks_max(fB, 0.0f);
