@@ -63,6 +63,7 @@ cases = [
     ("defaults on blue", (0.1, 0.2, 0.9), {}),
     ("no band, inverse: the dye-density colour", (0.8, 0.1, 0.1), dict(inverse=1, dyeDensity=2)),
     ("master strength 0: the dye-density colour", (0.8, 0.1, 0.1), dict(masterStrength=0, dyeDensity=2)),
+    ("master strength 0: the knee still acts", (1.5, 0.5, 0.3), dict(masterStrength=0)),
     ("grey keeps its colour in a band around 3", (0.4, 0.4, 0.4), dict(band2Enable=1, band2Hue=3, dyeDensity=2)),
     ("grey outside every band is its own luma", (0.4, 0.4, 0.4), dict(band1Enable=1, dyeDensity=2)),
     ("grey above the knee", (1.5, 1.5, 1.5), dict(inverse=1)),

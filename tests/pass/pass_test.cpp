@@ -236,6 +236,18 @@ TEST(PassEngine, GateSmoothnessZeroIsAStep) {
   }
 }
 
+TEST(PassEngine, TheDefaultsTurnTheWholeFrameMonochrome) {
+  const khost::Image chart = khost::makeChart(400, 200);
+  const ktest::RenderResult r = harness().render(chart);
+  ASSERT_EQ(r.status, kOfxStatOK);
+  long coloured = 0;
+  for (size_t i = 0; i < r.output.pixels.size(); i += 4) {
+    const float* o = &r.output.pixels[i];
+    coloured += !(o[0] == o[1] && o[1] == o[2]);
+  }
+  EXPECT_EQ(coloured, 0);
+}
+
 TEST(PassEngine, TheColourSpaceChangesNoPixel) {
   const khost::Image chart = khost::makeChart(400, 200);
   const Settings base{{"band1Enable", 1}, {"band2Enable", 1}, {"band2Hue", 3.3}, {"dyeDensity", 1.2},
