@@ -154,17 +154,21 @@ KS_FUNC void pass_pixel(int x, int y, float r, float g, float b, float a, const 
   const float maxv = ks_max(r, ks_max(g, b));
   const float minv = ks_min(r, ks_min(g, b));
   const float d = maxv - minv;
-  float std_hue6 = 0.0f;
-  if (d > 0.000001f) {
-    if (maxv == r) {
-      std_hue6 = (g - b) / d;
-      if (g < b) std_hue6 += 6.0f;
-    } else if (maxv == g) {
-      std_hue6 = (b - r) / d + 2.0f;
-    } else {
-      std_hue6 = (r - g) / d + 4.0f;
-    }
+  /* Hexcone hue: (g - b)/d, plus 6 when g < b, if red is largest; else (b - r)/d + 2
+   * if green is; else (r - g)/d + 4. One division for the three sectors (adding 0
+   * changes no quotient). */
+  float num, off;
+  if (maxv == r) {
+    num = g - b;
+    off = g < b ? 6.0f : 0.0f;
+  } else if (maxv == g) {
+    num = b - r;
+    off = 2.0f;
+  } else {
+    num = r - g;
+    off = 4.0f;
   }
+  const float std_hue6 = d > 0.000001f ? num / d + off : 0.0f;
   /* std_hue6 lies in [0, 6], so wrapping 3 - std_hue6 into [0, 6) (h - 6 floor(h/6))
    * adds 6 to negative values only; written so, it needs no floor, which SSE2 lacks. */
   float hue = 3.0f - std_hue6;
