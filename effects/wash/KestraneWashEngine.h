@@ -106,8 +106,8 @@ KS_FUNC void wash_frame(const KestraneWashParams* p, int W, int H, WashFrame* f)
 /* HUD: the box with the highlight gate, the shadow-reach curve and the luma marker,
  * and to its left the hue wheel with six hue dots and the wash target. Returns 1 and
  * sets the colour for HUD pixels; o is the graded colour after the toe. */
-KS_FUNC int wash_hud(int x, int y, float Y_in, float oR, float oG, float oB, const KestraneWashParams* p,
-                     const WashFrame* f, float* hR, float* hG, float* hB) {
+KS_FUNC int wash_hud(int x, int y, float Y_in, float oR, float oG, float oB, const WashFrame* f, float* hR,
+                     float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
   if (x >= f->box_x && x <= f->box_r && pY >= f->box_t && pY <= f->box_b) {
@@ -210,7 +210,7 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
   oB = ks_max(oB, 0.005f);
 
   *outA = A;
-  if (wash_hud(x, y, Y_in, oR, oG, oB, p, f, outR, outG, outB)) return;
+  if (wash_hud(x, y, Y_in, oR, oG, oB, f, outR, outG, outB)) return;
   *outR = ks_max(oR, 0.0f);
   *outG = ks_max(oG, 0.0f);
   *outB = ks_max(oB, 0.0f);
