@@ -28,7 +28,7 @@ typedef struct {
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
-  int path; /* 1: silver conversion on, 0: the source colours */
+  int path; /* 0: the source colours; 1: silver conversion; 2: silver with a density bias */
   KsHudBox hud;
   float ct, ct_keep;    /* crosstalk share of each neighbour layer, and 1 - 2 ct */
   float total_w;        /* sum of the layer weights, floored */
@@ -40,14 +40,15 @@ typedef struct {
   int H, bx, bys, bw, bh;
   float fbw, fbh;
 } SilverFrame;
-#define SILVER_PATHS 2
+#define SILVER_PATHS 3
 
 KS_FUNC void silver_frame(const KestraneSilverParams* p, int W, int H, SilverFrame* f) {
-  f->path = p->silverMode != 0 ? 1 : 0;
   f->ct = p->crosstalk * 0.333f;
   f->ct_keep = 1.0f - 2.0f * f->ct;
   f->total_w = ks_max(p->redWeight + p->greenWeight + p->blueWeight, 0.001f);
   f->bias_exp = 1.0f + 1.618f * p->bias;
+  /* An exponent of exactly 1 leaves the density as it is: that power is skipped. */
+  f->path = p->silverMode == 0 ? 0 : (f->bias_exp == 1.0f ? 1 : 2);
   if (p->gamut == SIL_SPACE_2020) {
     f->lw_r = 0.2627f; f->lw_g = 0.6780f; f->lw_b = 0.0593f;
   } else {
@@ -133,7 +134,7 @@ KS_FUNC void silver_pixel(int x, int y, float R, float G, float B, float A, cons
     const float g_mix = dg * f->ct_keep + (dr + db) * f->ct;
     const float b_mix = db * f->ct_keep + (dr + dg) * f->ct;
     float d_silver = (r_mix * p->redWeight + g_mix * p->greenWeight + b_mix * p->blueWeight) / f->total_w;
-    d_silver = ks_pow(d_silver, f->bias_exp);
+    if (f->path == 2) d_silver = ks_pow(d_silver, f->bias_exp);
     const float silver = ks_max(1.0f - d_silver, 0.000001f);
     const float final_silver = ks_highlight_cushion(silver_punch(silver, n_lum, p, f->piv), 0.97f, 0.03f);
     cR = final_silver;
