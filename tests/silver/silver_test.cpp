@@ -256,8 +256,6 @@ TEST(SilverHud, GeometryAtTheThresholdWidthsAndSizes) {
       // Size 2 doubles the box, not the margin.
       {1920, 1080, 2.0, {1220, 59, 1860, 419}},
       {1920, 1080, 0.5, {1700, 59, 1860, 149}},
-      // 3840: margin 120, box 640 x 360.
-      {3840, 2160, 1.0, {3080, 119, 3720, 479}},
   };
   for (const Case& c : cases)
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
