@@ -85,8 +85,9 @@ KS_FUNC void trim_frame(const KestraneTrimParams* p, int W, int H, TrimFrame* f)
 KS_FUNC float trim_chroma_length(float u, float v) {
   const float s2 = u * u + v * v + 1e-10f;
   const float m = ks_max(ks_fabs(u), ks_fabs(v));
-  const float a = u / m;
-  const float b = v / m;
+  const float inv = 1.0f / m;
+  const float a = u * inv;
+  const float b = v * inv;
   const float scaled = m * ks_sqrt(a * a + b * b);
   return (ks_isfinite(s2) || !ks_isfinite(m)) ? ks_sqrt(s2) : scaled;
 }
