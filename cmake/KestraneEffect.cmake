@@ -11,6 +11,11 @@ set(KESTRANE_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundles")
 # -fno-trapping-math change no result: nothing here reads errno or traps, and
 # they let the compiler run both sides of a branch on a vector.
 set(KESTRANE_CPU_ISAS sse2 avx2 avx512)
+if(KESTRANE_SANITIZE)
+  # Sanitizer builds check the code, not its speed: the baseline unit alone, whose
+  # entry also stands for the wider ones.
+  set(KESTRANE_CPU_ISAS sse2)
+endif()
 set(KESTRANE_CPU_FLAGS_sse2 -msse2)
 set(KESTRANE_CPU_FLAGS_avx2 -mavx2)
 set(KESTRANE_CPU_FLAGS_avx512 -mavx512f -mavx512dq -mavx512vl -mavx512bw -mprefer-vector-width=512)
@@ -20,6 +25,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # text puts it, outside the branches, so it is hoisted out of the loop rather than
   # sunk into a branch the vectoriser cannot take.
   list(APPEND KESTRANE_CPU_ROWS_FLAGS -fsimd-cost-model=unlimited -fno-tree-sink)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KESTRANE_CPU_ROWS_FLAGS -Wno-pass-failed)
+endif()
+if(KESTRANE_SANITIZE)
+  list(APPEND KESTRANE_CPU_ROWS_FLAGS -DKS_CPU_ROWS_ALIAS_WIDER)
 endif()
 set(KESTRANE_EFFECTS "" CACHE INTERNAL "")
 
@@ -78,11 +88,22 @@ function(kestrane_add_effect name)
     set_tests_properties(${name}Vectorised.RowLoop PROPERTIES LABELS "${lower}")
   endif()
 
+  # The effect's own units, compiled once for the bundle and its test twin.
   file(GLOB cpu_sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  set(sources ${cpu_sources} "${generated}" $<TARGET_OBJECTS:${rows_target}>)
+  set(objects_target ${target}Objects)
+  set(object_sources ${cpu_sources})
   if(KESTRANE_HAVE_CUDA)
-    list(APPEND sources "${dir}/CudaKernel.cu")
+    list(APPEND object_sources "${dir}/CudaKernel.cu")
   endif()
+  add_library(${objects_target} OBJECT ${object_sources})
+  target_include_directories(${objects_target} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/skeleton")
+  target_link_libraries(${objects_target} PRIVATE kestrane_skeleton)
+  set_target_properties(${objects_target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden CUDA_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(KESTRANE_HAVE_CUDA)
+    target_compile_definitions(${objects_target} PRIVATE KESTRANE_HAVE_CUDA=1)
+  endif()
+  set(sources "${generated}" $<TARGET_OBJECTS:${objects_target}> $<TARGET_OBJECTS:${rows_target}>)
 
   foreach(variant IN ITEMS "" "BrokenCL")
     if(variant STREQUAL "BrokenCL" AND (NOT KESTRANE_BUILD_TESTS OR ARG_NO_INSTALL))
@@ -106,7 +127,7 @@ function(kestrane_add_effect name)
     target_link_libraries(${t} PRIVATE kestrane_skeleton mvec m)
     if(KESTRANE_HAVE_CUDA)
       target_compile_definitions(${t} PRIVATE KESTRANE_HAVE_CUDA=1)
-      set_target_properties(${t} PROPERTIES CUDA_RUNTIME_LIBRARY Static)
+      target_link_libraries(${t} PRIVATE CUDA::cudart_static)
     endif()
     if(variant STREQUAL "BrokenCL")
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
