@@ -404,6 +404,14 @@ TEST(DuoHud, TargetDiscRingAndTargets) {
   EXPECT_EQ(at(rim, 72, 0), kWhite);
   EXPECT_EQ(at(rim, 74, 0), kGrey4);
   EXPECT_FALSE(rim.at(1535 + 76, 134) == kWhite);
+  // HUD size 0.5 halves the ring width and the target radii: the disc is centred at
+  // (1697.5, 96.5) with radius 37.5, target A at (4.64, 14.27) from it.
+  const Probe half(record({{"hudSize", 0.5}}));
+  EXPECT_EQ(half.at(1702, 111), kWhite);  // 0.27 from target A
+  EXPECT_EQ(half.at(1702, 112), kWhite);  // 1.24
+  EXPECT_EQ(half.at(1702, 113), kDim);    // 2.23: outside the radius 4 x 0.5
+  EXPECT_EQ(half.at(1734, 105), kGrey4);  // 0.02 inside the rim
+  EXPECT_EQ(half.at(1734, 97), kDim);     // 1.0 inside: beyond the ring's 1.5 x 0.5
 }
 
 // Where the two targets overlap, target A (white, radius 4) wins over B (radius 3).
