@@ -38,11 +38,12 @@ KS_FUNC float split_quintic_smooth(float low, float high, float v) { return ks_q
 KS_FUNC void split_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_from_hue(H, r, g, b); }
 
 /* Active toe of one channel: below 0.04 the deep shadows are lifted onto a curve
- * from 0.005 up to 0.04; every negative value becomes 0.005. Worked out on every
- * pixel and then chosen, so the CPU loop needs no branch around the power. */
+ * from 0.005 up to 0.04; every negative value becomes 0.005. The CPU's vector loop
+ * works the power out for every lane and keeps it where it applies; the scalar
+ * paths and the GPU kernels skip it for the many values that need none. */
 KS_FUNC float split_toe(float v) {
-  const float lifted = 0.005f + (0.04f - 0.005f) * ks_pow(ks_max(v / 0.04f, 0.0f), 1.2f);
-  return v < 0.04f ? lifted : v;
+  if (v < 0.04f) return 0.005f + (0.04f - 0.005f) * ks_pow(ks_max(v / 0.04f, 0.0f), 1.2f);
+  return v;
 }
 
 KS_FUNC void split_active_toe(float* r, float* g, float* b) {
