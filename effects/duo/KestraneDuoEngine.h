@@ -71,11 +71,11 @@ typedef struct {
   int path; /* one path: the colour space only scales values */
   KsHudBox hud;
   DuoZone zA, zB;
-  /* HUD: crossover box (left column, width, top row counted downward, height) and the
-   * target disc with both targets relative to its centre. */
+  /* HUD: crossover box (left column, width, top row counted downward, height), the
+   * target disc (centre, radius) and the angle of each target. */
   int H, box_x, bw, by_s, bh;
   float fbw, fbh, t_sc, cx, cy, rad;
-  float ax, ay, bx, by;
+  float a1, a2;
 } DuoFrame;
 #define DUO_PATHS 1
 
@@ -109,12 +109,8 @@ KS_FUNC void duo_frame(const KestraneDuoParams* p, int W, int H, DuoFrame* f) {
 
   /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
   const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  const float a1 = rot_off - (p->hueA / 6.0f) * 6.283185f;
-  const float a2 = rot_off - (p->hueB / 6.0f) * 6.283185f;
-  f->ax = ks_cos(a1) * f->rad * p->satA;
-  f->ay = ks_sin(a1) * f->rad * p->satA;
-  f->bx = ks_cos(a2) * f->rad * p->satB;
-  f->by = ks_sin(a2) * f->rad * p->satB;
+  f->a1 = rot_off - (p->hueA / 6.0f) * 6.283185f;
+  f->a2 = rot_off - (p->hueB / 6.0f) * 6.283185f;
 
   /* Both panels within their bounding columns and rows, whatever the sign of the sizes. */
   const int disc_x2 = circ_x + f->bh;
@@ -130,6 +126,19 @@ KS_FUNC void duo_frame(const KestraneDuoParams* p, int W, int H, DuoFrame* f) {
   f->hud.x1 = xd + 1;
   f->hud.y0 = H - 1 - p_hi;
   f->hud.y1 = H - p_lo;
+}
+
+/* Whether a disc pixel (dx, dy), d from the centre, lies within `size` of the target
+ * r sat from the centre at angle a. The target's cosine and sine are worked out only
+ * for pixels near its circle: by the triangle inequality no other pixel can be
+ * within `size` of it (the slack covers rounding), so skipping them changes nothing,
+ * and the GPU kernels do not pay for them on every pixel. */
+KS_FUNC int duo_near_target(float dx, float dy, float d, float a, float rad, float sat, float size) {
+  const float slack = 1.0f + 0.001f * ks_fabs(rad);
+  if (!(ks_fabs(d - ks_fabs(rad * sat)) < size + slack)) return 0;
+  const float tx = dx - ks_cos(a) * rad * sat;
+  const float ty = dy - ks_sin(a) * rad * sat;
+  return ks_sqrt(tx * tx + ty * ty) < size;
 }
 
 /* HUD: the crossover box (curve and a marker at the pixel's own luma) and, to its
@@ -156,17 +165,16 @@ KS_FUNC int duo_hud(int x, int y, float r_lum, float fR, float fG, float fB, con
     const float dy = f->cy - (float)pY; /* upward on screen */
     const float d2 = dx * dx + dy * dy;
     if (!(d2 < f->rad * f->rad)) return 0;
-    if (ks_fabs(ks_sqrt(d2) - f->rad) < 1.5f * f->t_sc) {
+    const float d = ks_sqrt(d2);
+    if (ks_fabs(d - f->rad) < 1.5f * f->t_sc) {
       *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
       return 1;
     }
-    const float ax = dx - f->ax, ay = dy - f->ay;
-    if (ks_sqrt(ax * ax + ay * ay) < 4.0f * f->t_sc) {
+    if (duo_near_target(dx, dy, d, f->a1, f->rad, p->satA, 4.0f * f->t_sc)) {
       *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
       return 1;
     }
-    const float bx = dx - f->bx, by = dy - f->by;
-    if (ks_sqrt(bx * bx + by * by) < 3.0f * f->t_sc) {
+    if (duo_near_target(dx, dy, d, f->a2, f->rad, p->satB, 3.0f * f->t_sc)) {
       *hR = 0.7f; *hG = 0.7f; *hB = 0.7f;
       return 1;
     }

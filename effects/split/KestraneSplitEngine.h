@@ -58,20 +58,25 @@ typedef struct {
   KsHudBox hud;
   float log_p, dens;
   float loR, loG, loB, hiR, hiG, hiB; /* the shadow and highlight dyes */
-  /* HUD: curve box (left column, width, top row counted downward, height) and the
-   * hue wheel with its six markers and the two dots, relative to its centre. */
+  /* HUD: curve box (left column, width, top row counted downward, height), the hue
+   * wheel (centre, radius) and the angle and reach of each dye's dot. */
   int H, box_x, bw, by_s, bh;
   float fbw, fbh, t_sc, cx, cy, rad;
-  float mkx[6], mky[6];
-  float lox, loy, hix, hiy;
+  float rot_off, lo_ang, lo_reach, hi_ang, hi_reach;
 } SplitFrame;
 #define SPLIT_PATHS 5
 
-/* Offset from the wheel's centre of a dot at direction H, reaching out by `reach`. */
-KS_FUNC void split_wheel_dot(float H, float reach, float rad, float rot_off, float* dx, float* dy) {
-  const float a = -(H / 6.0f) * 6.283185f + rot_off;
-  *dx = ks_cos(a) * 0.8f * rad * reach;
-  *dy = ks_sin(a) * 0.8f * rad * reach;
+/* Whether a wheel pixel (dx, dy), d from the centre, lies within `size` of the point
+ * k r reach from the centre at angle a. The point's cosine and sine are worked out
+ * only for pixels near its circle: by the triangle inequality no other pixel can be
+ * within `size` of it (the slack covers rounding), so skipping them changes nothing,
+ * and the GPU kernels do not pay for them on every pixel. */
+KS_FUNC int split_wheel_near(float dx, float dy, float d, float a, float k, float rad, float reach, float size,
+                             float slack) {
+  if (!(ks_fabs(d - ks_fabs(k * rad * reach)) < size + slack)) return 0;
+  const float mx = dx - ks_cos(a) * k * rad * reach;
+  const float my = dy - ks_sin(a) * k * rad * reach;
+  return ks_sqrt(mx * mx + my * my) < size;
 }
 
 KS_FUNC void split_frame(const KestraneSplitParams* p, int W, int H, SplitFrame* f) {
@@ -98,16 +103,11 @@ KS_FUNC void split_frame(const KestraneSplitParams* p, int W, int H, SplitFrame*
   f->cy = (float)f->by_s + f->rad;
 
   /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  for (int i = 0; i < 6; ++i) {
-    const float a = -(float)i * 1.047197f + rot_off;
-    f->mkx[i] = ks_cos(a) * 0.9f * f->rad;
-    f->mky[i] = ks_sin(a) * 0.9f * f->rad;
-  }
-  split_wheel_dot(p->lowHue + p->globalHuePivot, ks_min(p->lowStrength, 1.0f), f->rad, rot_off, &f->lox,
-                  &f->loy);
-  split_wheel_dot(p->highHue + p->globalHuePivot, ks_min(p->highStrength, 1.0f), f->rad, rot_off, &f->hix,
-                  &f->hiy);
+  f->rot_off = 1.5708f + 0.5236f + 3.14159f;
+  f->lo_ang = -((p->lowHue + p->globalHuePivot) / 6.0f) * 6.283185f + f->rot_off;
+  f->hi_ang = -((p->highHue + p->globalHuePivot) / 6.0f) * 6.283185f + f->rot_off;
+  f->lo_reach = ks_min(p->lowStrength, 1.0f);
+  f->hi_reach = ks_min(p->highStrength, 1.0f);
 
   /* Both panels within their bounding columns and rows, whatever the sign of the sizes. */
   const int wheel_x2 = circ_x + f->bh;
@@ -156,23 +156,23 @@ KS_FUNC int split_hud(int x, int y, float oR, float oG, float oB, const Kestrane
     const float dy = f->cy - (float)pY; /* upward on screen */
     if (!(dx * dx + dy * dy < f->rad * f->rad)) return 0;
     const float d = ks_sqrt(dx * dx + dy * dy);
+    const float slack = 1.0f + 0.001f * ks_fabs(f->rad);
     int grey = ks_fabs(d - f->rad) < 1.5f * f->t_sc;
     for (int i = 0; i < 6; ++i) {
-      const float mx = dx - f->mkx[i];
-      const float my = dy - f->mky[i];
-      grey = grey | (ks_sqrt(mx * mx + my * my) < 2.5f * f->t_sc);
+      /* Marker i at hue i, 0.9 r out. */
+      const float a = -(float)i * 1.047197f + f->rot_off;
+      grey = grey | split_wheel_near(dx, dy, d, a, 0.9f, f->rad, 1.0f, 2.5f * f->t_sc, slack);
     }
     if (grey) {
       *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
       return 1;
     }
-    const float lx = dx - f->lox, ly = dy - f->loy;
-    if (ks_sqrt(lx * lx + ly * ly) < 4.0f * f->t_sc) {
+    /* The dots reach 0.8 r out at full strength. */
+    if (split_wheel_near(dx, dy, d, f->lo_ang, 0.8f, f->rad, f->lo_reach, 4.0f * f->t_sc, slack)) {
       *hR = 0.2f; *hG = 0.6f; *hB = 1.0f;
       return 1;
     }
-    const float ux = dx - f->hix, uy = dy - f->hiy;
-    if (ks_sqrt(ux * ux + uy * uy) < 5.0f * f->t_sc) {
+    if (split_wheel_near(dx, dy, d, f->hi_ang, 0.8f, f->rad, f->hi_reach, 5.0f * f->t_sc, slack)) {
       *hR = 1.0f; *hG = 0.6f; *hB = 0.2f;
       return 1;
     }

@@ -414,6 +414,56 @@ TEST(DuoHud, TargetDiscRingAndTargets) {
   EXPECT_EQ(half.at(1734, 97), kDim);     // 1.0 inside: beyond the ring's 1.5 x 0.5
 }
 
+// Every disc pixel against the drawing rules worked out directly, both targets tested
+// at each pixel: the engine works a target's position out only near its circle,
+// which must change no pixel.
+TEST(DuoHud, DiscMatchesTheDrawingRulesAtEveryPixel) {
+  struct Case {
+    int W, H;
+    Settings s;
+  } cases[] = {
+      {1920, 1080, {}},
+      {1920, 1080, {{"satA", 1}, {"hueA", 5}, {"satB", 0.97}, {"hueB", 4.9}}},
+      {1920, 1080, {{"satA", 0}, {"satB", 0.02}}},
+      {3840, 2160, {{"hudSize", 1.5}, {"hueA", 0.1}, {"satA", 0.66}, {"hueB", 5.95}, {"satB", 0.7}}},
+      {801, 500, {{"satA", 0.5}, {"satB", 0.55}, {"hueB", 3.8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W));
+    const KestraneDuoParams p = record(c.s);
+    const float b_sc = (float)c.W / 1920.0f, t_sc = b_sc * p.hudSize;
+    const int m_g = (int)(60.0f * b_sc), bh = (int)(150.0f * t_sc), bw = (int)(220.0f * t_sc);
+    const int by_s = c.H - m_g - bh, box_x = c.W - m_g - bw, circ_x = box_x - (int)(30.0f * t_sc) - bh;
+    const float rad = (float)bh / 2.0f, cx = (float)circ_x + rad, cy = (float)by_s + rad;
+    const float rot_off = 1.5708f + 0.5236f + 3.14159f;
+    const float a1 = rot_off - (p.hueA / 6.0f) * 6.283185f, a2 = rot_off - (p.hueB / 6.0f) * 6.283185f;
+    auto near = [&](float dx, float dy, float a, float sat, float size) {
+      const float tx = dx - std::cos(a) * rad * sat, ty = dy - std::sin(a) * rad * sat;
+      return std::sqrt(tx * tx + ty * ty) < size;
+    };
+    long wrong = 0, pixels = 0, drawn = 0;
+    for (int pY = by_s; pY <= by_s + bh; ++pY)
+      for (int x = circ_x; x <= circ_x + bh; ++x) {
+        const float dx = (float)x - cx, dy = cy - (float)pY;
+        const float d2 = dx * dx + dy * dy;
+        if (!(d2 < rad * rad)) continue;
+        std::array<float, 3> want{-1, -1, -1};  // dimmed
+        if (std::fabs(std::sqrt(d2) - rad) < 1.5f * t_sc) want = {0.4f, 0.4f, 0.4f};
+        else if (near(dx, dy, a1, p.satA, 4.0f * t_sc)) want = {1, 1, 1};
+        else if (near(dx, dy, a2, p.satB, 3.0f * t_sc)) want = {0.7f, 0.7f, 0.7f};
+        const std::array<float, 4> o = enginePixel(p, c.W, c.H, x, c.H - 1 - pY, 0.05f, 0.05f, 0.05f);
+        // A dark grey source: dimmed, it matches none of the disc's colours.
+        const bool solid = o[0] == o[1] && o[1] == o[2] && (o[0] == 0.4f || o[0] == 1.0f || o[0] == 0.7f);
+        const bool same = want[0] < 0 ? !solid : (o[0] == want[0] && o[1] == want[1] && o[2] == want[2]);
+        wrong += !same;
+        ++pixels;
+        drawn += want[0] >= 0;
+      }
+    EXPECT_EQ(wrong, 0) << "of " << pixels;
+    EXPECT_GT(drawn, 20);
+  }
+}
+
 // Where the two targets overlap, target A (white, radius 4) wins over B (radius 3).
 TEST(DuoHud, TargetAWinsWhereTheTargetsOverlap) {
   auto count = [](const Probe& p) {

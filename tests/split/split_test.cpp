@@ -547,6 +547,59 @@ TEST(SplitHud, WheelOutlineMarkersAndDots) {
   EXPECT_EQ(enginePixel(s1, 1920, 1080, 1565, 186, 0.5f, 0.5f, 0.5f, 0.3f)[3], 0.3f);
 }
 
+// Every wheel pixel against the drawing rules worked out directly, each marker and
+// dot tested at each pixel: the engine works a point's position out only near its
+// circle, which must change no pixel.
+TEST(SplitHud, WheelMatchesTheDrawingRulesAtEveryPixel) {
+  struct Case {
+    int W, H;
+    Settings s;
+  } cases[] = {
+      {1920, 1080, {}},
+      {1920, 1080, {{"lowStrength", 1}, {"highStrength", 0.6}, {"globalHuePivot", 1.3}}},
+      {1920, 1080, {{"lowStrength", 0.3}, {"highStrength", 0.32}, {"lowHue", 2}, {"highHue", 2.1}}},
+      {3840, 2160, {{"hudSize", 1.5}, {"lowStrength", 2}, {"highStrength", 0.97}, {"lowHue", 0.2}, {"highHue", 5.9}}},
+      {801, 500, {{"lowStrength", 0.5}, {"highStrength", 1}, {"globalHuePivot", -2.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W));
+    const KestraneSplitParams p = record(c.s);
+    const float b_sc = (float)c.W / 1920.0f, t_sc = b_sc * p.hudSize;
+    const int m_g = (int)(60.0f * b_sc), bh = (int)(150.0f * t_sc), bw = (int)(220.0f * t_sc);
+    const int by_s = c.H - m_g - bh, box_x = c.W - m_g - bw, circ_x = box_x - (int)(30.0f * t_sc) - bh;
+    const float rad = (float)bh / 2.0f, cx = (float)circ_x + rad, cy = (float)by_s + rad;
+    const float rot_off = 1.5708f + 0.5236f + 3.14159f;
+    auto near = [&](float dx, float dy, float a, float k, float reach, float size) {
+      const float mx = dx - std::cos(a) * k * rad * reach, my = dy - std::sin(a) * k * rad * reach;
+      return std::sqrt(mx * mx + my * my) < size;
+    };
+    const float loA = -((p.lowHue + p.globalHuePivot) / 6.0f) * 6.283185f + rot_off;
+    const float hiA = -((p.highHue + p.globalHuePivot) / 6.0f) * 6.283185f + rot_off;
+    long wrong = 0, pixels = 0, drawn = 0;
+    for (int pY = by_s; pY <= by_s + bh; ++pY)
+      for (int x = circ_x; x <= circ_x + bh; ++x) {
+        const float dx = (float)x - cx, dy = cy - (float)pY;
+        if (!(dx * dx + dy * dy < rad * rad)) continue;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        bool grey = std::fabs(d - rad) < 1.5f * t_sc;
+        for (int i = 0; i < 6; ++i) grey = grey || near(dx, dy, -(float)i * 1.047197f + rot_off, 0.9f, 1.0f, 2.5f * t_sc);
+        Colour want = kDim;
+        if (grey) want = kGrey;
+        else if (near(dx, dy, loA, 0.8f, std::min(p.lowStrength, 1.0f), 4.0f * t_sc)) want = kDotBlue;
+        else if (near(dx, dy, hiA, 0.8f, std::min(p.highStrength, 1.0f), 5.0f * t_sc)) want = kDotOrange;
+        // A dark grey source: dimmed, it matches none of the wheel's colours.
+        const std::array<float, 4> o = enginePixel(p, c.W, c.H, x, c.H - 1 - pY, 0.05f, 0.05f, 0.05f);
+        const Colour got = classify(o, -1.0f);
+        const bool same = want == kDim ? got == kNormal : got == want;
+        wrong += !same;
+        ++pixels;
+        drawn += want != kDim;
+      }
+    EXPECT_EQ(wrong, 0) << "of " << pixels;
+    EXPECT_GT(drawn, 100);
+  }
+}
+
 // Panel pixels dim the output after the toe, not floored: a source of -1 gives the
 // toe's 0.005, dimmed to 0.002; a non-finite grade is shown black.
 TEST(SplitHud, PanelsDimTheToedOutput) {
