@@ -11,6 +11,11 @@ set(KESTRANE_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundles")
 # -fno-trapping-math change no result: nothing here reads errno or traps, and
 # they let the compiler run both sides of a branch on a vector.
 set(KESTRANE_CPU_ISAS sse2 avx2 avx512)
+if(KESTRANE_SANITIZE)
+  # Sanitizer builds check the code, not its speed: the baseline unit alone, whose
+  # entry also stands for the wider ones.
+  set(KESTRANE_CPU_ISAS sse2)
+endif()
 set(KESTRANE_CPU_FLAGS_sse2 -msse2)
 set(KESTRANE_CPU_FLAGS_avx2 -mavx2)
 set(KESTRANE_CPU_FLAGS_avx512 -mavx512f -mavx512dq -mavx512vl -mavx512bw -mprefer-vector-width=512)
@@ -20,6 +25,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # text puts it, outside the branches, so it is hoisted out of the loop rather than
   # sunk into a branch the vectoriser cannot take.
   list(APPEND KESTRANE_CPU_ROWS_FLAGS -fsimd-cost-model=unlimited -fno-tree-sink)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KESTRANE_CPU_ROWS_FLAGS -Wno-pass-failed)
+endif()
+if(KESTRANE_SANITIZE)
+  list(APPEND KESTRANE_CPU_ROWS_FLAGS -DKS_CPU_ROWS_ALIAS_WIDER)
 endif()
 set(KESTRANE_EFFECTS "" CACHE INTERNAL "")
 

@@ -54,11 +54,9 @@ inline void ks_row_span(const typename E::Record& record, const typename E::Fram
 
 /* Pixels inside the HUD box (a few hundred per row at most), and every pixel of a
  * path outside 0 to PATHS - 1: one by one, with the frame as computed. */
-template <class E, int PATH>
-inline void ks_row_span_scalar(const typename E::Record& p, const typename E::Frame& frame, int x0, int x1,
-                               int y, const float* src, float* dst) {
-  typename E::Frame f = frame;
-  if (PATH >= 0) f.path = PATH;
+template <class E>
+inline void ks_row_span_scalar(const typename E::Record& p, const typename E::Frame& f, int x0, int x1, int y,
+                               const float* src, float* dst) {
   for (int x = x0; x < x1; ++x, src += 4, dst += 4)
     E::pixel(x, y, src[0], src[1], src[2], src[3], &p, &f, dst, dst + 1, dst + 2, dst + 3);
 }
@@ -67,23 +65,20 @@ inline void ks_row_span_scalar(const typename E::Record& p, const typename E::Fr
  * renders, pixel by pixel, so no pixel is ever left unwritten. */
 template <class E, int P>
 struct ks_row_paths {
-  static void run(const typename E::Record& p, const typename E::Frame& f, int hud, int x0, int x1, int y,
+  static void run(const typename E::Record& p, const typename E::Frame& f, int x0, int x1, int y,
                   const float* src, float* dst) {
     if (f.path == P) {
-      if (hud)
-        ks_row_span_scalar<E, P>(p, f, x0, x1, y, src, dst);
-      else
-        ks_row_span<E, P>(p, f, x0, x1, y, src, dst);
+      ks_row_span<E, P>(p, f, x0, x1, y, src, dst);
     } else {
-      ks_row_paths<E, P - 1>::run(p, f, hud, x0, x1, y, src, dst);
+      ks_row_paths<E, P - 1>::run(p, f, x0, x1, y, src, dst);
     }
   }
 };
 template <class E>
 struct ks_row_paths<E, -1> {
-  static void run(const typename E::Record& p, const typename E::Frame& f, int, int x0, int x1, int y,
+  static void run(const typename E::Record& p, const typename E::Frame& f, int x0, int x1, int y,
                   const float* src, float* dst) {
-    ks_row_span_scalar<E, -1>(p, f, x0, x1, y, src, dst);
+    ks_row_span_scalar<E>(p, f, x0, x1, y, src, dst);
   }
 };
 
@@ -100,18 +95,27 @@ inline void ks_rows_run(const void* record, int W, int H, int x0, int x1, int y,
     h1 = f.hud.x1 < x1 ? f.hud.x1 : x1;
   }
   typedef ks_row_paths<E, E::kPaths - 1> Paths;
-  Paths::run(p, f, 0, x0, h0, y, src, dst);
-  Paths::run(p, f, 1, h0, h1, y, src + 4 * (h0 - x0), dst + 4 * (h0 - x0));
-  Paths::run(p, f, 0, h1, x1, y, src + 4 * (h1 - x0), dst + 4 * (h1 - x0));
+  Paths::run(p, f, x0, h0, y, src, dst);
+  ks_row_span_scalar<E>(p, f, h0, h1, y, src + 4 * (h0 - x0), dst + 4 * (h0 - x0));
+  Paths::run(p, f, h1, x1, y, src + 4 * (h1 - x0), dst + 4 * (h1 - x0));
 }
 
 }  // namespace
 
-#define KS_CPU_ROWS_ENTRY(ENGINE)                                                                     \
-  extern "C" __attribute__((visibility("hidden"))) void KS_CPU_ROWS_NAME(KS_CPU_ISA)(                  \
-      const void* record, int W, int H, int x0, int x1, int y, const float* src, float* dst) {         \
+#define KS_CPU_ROWS_DEFINE(NAME, ENGINE)                                                              \
+  extern "C" __attribute__((visibility("hidden"))) void NAME(const void* record, int W, int H, int x0,  \
+                                                             int x1, int y, const float* src, float* dst) { \
     ks_rows_run<ENGINE>(record, W, H, x0, x1, y, src, dst);                                            \
   }
+#if defined(KS_CPU_ROWS_ALIAS_WIDER)
+/* Sanitizer builds compile the baseline unit only; it stands for every entry. */
+#define KS_CPU_ROWS_ENTRY(ENGINE)                     \
+  KS_CPU_ROWS_DEFINE(KS_CPU_ROWS_NAME(KS_CPU_ISA), ENGINE) \
+  KS_CPU_ROWS_DEFINE(ks_cpu_rows_avx2, ENGINE)             \
+  KS_CPU_ROWS_DEFINE(ks_cpu_rows_avx512, ENGINE)
+#else
+#define KS_CPU_ROWS_ENTRY(ENGINE) KS_CPU_ROWS_DEFINE(KS_CPU_ROWS_NAME(KS_CPU_ISA), ENGINE)
+#endif
 
 /* An engine split into a per-frame and a per-pixel part (see above). */
 #define KS_CPU_ROWS(RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS)                                           \

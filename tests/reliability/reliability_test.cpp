@@ -10,6 +10,7 @@
 // so a new effect is covered as soon as it is built.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -206,6 +207,45 @@ TEST_P(Reliability, ParametersOutsideTheirRangeNeitherCrashNorTouchAlpha) {
       v.push_back(rng() % 2 ? kprobe::inRange(p, rng) : bad[rng() % bad.size()]);
     }
     for (B backend : {B::CPU, B::OpenCL}) expectGoodRender(v, source, backend, false, "mixed out of range");
+  }
+}
+
+// ---- CPU paths -----------------------------------------------------------------------------------
+
+// The vector row loops render the HUD only inside the box each engine declares, and
+// each engine or mode choice through its own loop: every path the processor runs must
+// give the scalar transform's pixels, HUD included, at the HUD's threshold width and
+// at full HD, at the default HUD size and the largest.
+TEST_P(Reliability, EveryCpuPathRendersAsTheScalarTransform) {
+  Values hudOn = defaults();
+  for (size_t i = 0; i < page().size(); ++i) {
+    std::string lower = page()[i].name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("hud") == std::string::npos) continue;
+    if (page()[i].kind == ParamInfo::Kind::Boolean) hudOn[i] = 1;
+  }
+  Values hudLarge = hudOn;
+  for (size_t i = 0; i < page().size(); ++i)
+    if (page()[i].kind == ParamInfo::Kind::Double && page()[i].name.find("hud") == 0) hudLarge[i] = page()[i].max;
+  for (const auto& wh : {std::pair<int, int>{801, 451}, {1920, 1080}}) {
+    const khost::Image chart = khost::makeChart(wh.first, wh.second);
+    for (const Values& v : {hudOn, hudLarge}) {
+      khost::Image scalar;
+      {
+        ktest::CpuPathScope path("scalar");
+        ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &scalar), kOfxStatOK);
+      }
+      for (const std::string& name : ktest::runnableCpuPaths()) {
+        ktest::CpuPathScope path(name);
+        khost::Image out;
+        ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &out), kOfxStatOK);
+        // Vector math differs from the scalar library in the last bits; a HUD line
+        // edge may move by a pixel where the curve passes a threshold.
+        const ktest::Difference d = ktest::compare(scalar, out, 2e-5);
+        EXPECT_LE(d.count, 24) << name << " at " << wh.first << "x" << wh.second << " with " << describe(page(), v)
+                               << ": largest difference " << d.maxAbs << " at " << d.x << "," << d.y;
+      }
+    }
   }
 }
 

@@ -5,12 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "CpuRows.h"
 #include "OpenCLRunner.h"
 #include "ofxGPURender.h"
 #include "ofxImageEffect.h"
 #include "ofxsProcessing.h"
 
 extern const char* const KernelSourceBuffers;
+
+// Every bundle defines the row entries from its engine; here they only need to exist.
+extern "C" {
+void ks_cpu_rows_sse2(const void*, int, int, int, int, int, const float*, float*) {}
+void ks_cpu_rows_avx2(const void*, int, int, int, int, int, const float*, float*) {}
+void ks_cpu_rows_avx512(const void*, int, int, int, int, int, const float*, float*) {}
+}
 
 namespace {
 
@@ -174,6 +182,40 @@ TEST(Skeleton, ProgramTextIsSelfContainedAndUncontracted) {
   EXPECT_NE(text.find("kestrane_punch_transform"), std::string::npos);
   // Every local include is inlined: the run-time compiler has no include path.
   EXPECT_EQ(text.find("#include \""), std::string::npos);
+}
+
+// The CPU path: the widest the processor runs, or a narrower one on request, never
+// one it cannot run, and an unknown request changes nothing.
+TEST(Skeleton, CpuPathChoice) {
+  using kestrane::CpuPath;
+  unsetenv("KESTRANE_CPU_PATH");
+  const CpuPath widest = kestrane::cpuPath();
+  EXPECT_TRUE(kestrane::cpuRuns(widest));
+  EXPECT_NE(widest, CpuPath::Scalar);
+  for (CpuPath p : {CpuPath::AVX2, CpuPath::AVX512}) {
+    if (kestrane::cpuRuns(p)) EXPECT_GE(static_cast<int>(widest), static_cast<int>(p));
+  }
+  const struct {
+    const char* asked;
+    CpuPath expected;
+  } cases[] = {
+      {"scalar", CpuPath::Scalar},
+      {"sse2", CpuPath::SSE2},
+      {"avx2", kestrane::cpuRuns(CpuPath::AVX2) ? CpuPath::AVX2 : widest},
+      {"avx512", kestrane::cpuRuns(CpuPath::AVX512) ? CpuPath::AVX512 : widest},
+      {"", widest},
+      {"AVX2", widest},
+      {"neon", widest},
+  };
+  for (const auto& c : cases) {
+    setenv("KESTRANE_CPU_PATH", c.asked, 1);
+    EXPECT_EQ(kestrane::cpuPath(), c.expected) << c.asked;
+  }
+  unsetenv("KESTRANE_CPU_PATH");
+  EXPECT_EQ(kestrane::cpuRows(CpuPath::Scalar), nullptr);
+  EXPECT_EQ(kestrane::cpuRows(CpuPath::SSE2), &ks_cpu_rows_sse2);
+  EXPECT_EQ(kestrane::cpuRows(CpuPath::AVX2), &ks_cpu_rows_avx2);
+  EXPECT_EQ(kestrane::cpuRows(CpuPath::AVX512), &ks_cpu_rows_avx512);
 }
 
 }  // namespace
