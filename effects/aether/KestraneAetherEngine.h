@@ -60,7 +60,8 @@ KS_FUNC float aether_linearise(float c, int isLog, float base, float offset) {
 }
 
 KS_FUNC float aether_encode(float v, int isLog, float base, float offset) {
-  if (!isLog) return ks_pow(ks_min(ks_max(v, 0.0f), 1.1f), 1.0f / 2.4f);
+  /* Graded blacks and primaries bring many zero channels: see ks_pow_nonneg. */
+  if (!isLog) return ks_pow_nonneg(ks_min(ks_max(v, 0.0f), 1.1f), 1.0f / 2.4f);
   return (AE_LOG2F(ks_max(v, 0.00001f)) + offset) / base;
 }
 

@@ -134,7 +134,8 @@ KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chr
   const float cB = dyeB + (dyeR + dyeG) * link;
 
   const float weight_mod = (1.0f - p->neutralProtection) + sat * p->neutralProtection;
-  const float ramp = ks_pow(ks_max(1.0f - mx, 0.0f), f->ramp_exp);
+  /* Every channel at or above 1 gives a zero base: see ks_pow_nonneg. */
+  const float ramp = ks_pow_nonneg(ks_max(1.0f - mx, 0.0f), f->ramp_exp);
   const float W = (wR * p->redPigment + wG * p->greenPigment + wB * p->bluePigment) * weight_mod * ramp;
 
   const float pigR = R * ks_exp(-W * cR);

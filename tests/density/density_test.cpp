@@ -190,6 +190,15 @@ TEST(DensityEngine, PigmentAbsorbsOnlyBelowAMaximumOf1) {
   }
 }
 
+// The pigment ramp's power keeps zero bases off the CPU's slow vector path; it must
+// give the plain power bit for bit, at zero, at the smallest floats and beyond 1.
+TEST(DensityEngine, ZeroSafePowerIsThePlainPower) {
+  const float bases[] = {0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 1e-30f, 6e-8f, 0.25f, 0.5f, 1.0f, 1.1f, 7.0f, INFINITY};
+  const float exps[] = {0.625f, 1.0f, 1.25f, 0.41666666f, 2.5f, 40.0f, INFINITY};
+  for (float v : bases)
+    for (float y : exps) EXPECT_EQ(ks_pow_nonneg(v, y), powf(v, y)) << v << " ^ " << y;
+}
+
 TEST(DensityEngine, StaysFiniteForHostileInputs) {
   const float bad[] = {NAN, INFINITY, -INFINITY, 1e38f, -1e38f, 1e-42f, -0.0f};
   for (int engine = 0; engine < 2; ++engine)
