@@ -356,6 +356,33 @@ TEST(BeamHud, GeometryAtTheThresholdWidthsAndScales) {
   EXPECT_EQ(s.y1, 59);
 }
 
+// The CPU row loops draw the HUD only inside the box the frame declares: every pixel
+// outside it must render the same with the HUD compiled away, also at sizes a host
+// sends outside their range.
+TEST(BeamHud, BoxCoversEveryHudPixel) {
+  const int W = 1300, H = 400;
+  const double sizes[] = {1, 0.5, 1.5, 0.01, 3, -1, NAN, INFINITY, 1e30};
+  for (double size : sizes) {
+    const KestraneBeamParams p = record({{"hudOnOff", 1}, {"hudSize", size}, {"beamIntensity", 0.7}}, W, H);
+    BeamFrame f;
+    beam_frame(&p, W, H, &f);
+    BeamFrame off = f;
+    off.hud.on = 0;
+    long claimed = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
+        float a[4], b[4];
+        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
+        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
+        if (inside) continue;
+        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
+        for (int i = 0; i < 4; ++i) claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+      }
+    EXPECT_EQ(claimed, 0) << "hudSize " << size;
+  }
+}
+
 TEST(BeamHud, PanelColours) {
   // 1920 x 1080, scale 1: panel rows p_Y 870..1020, so ny = 0.5 at row y 134 and
   // ny = 0 at row 59; panel 1 from column 1390, panel 2 from 1640, both 220 wide.
