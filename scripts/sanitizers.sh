@@ -33,7 +33,10 @@ scripts/fuzz.sh "${KESTRANE_FUZZ_SECONDS:-10}" "$root/build-asan"
 
 step "ThreadSanitizer: build"
 cmake --preset tsan
-cmake --build build-tsan -j"$jobs"
+# Only what the concurrency tests run: the bundles and the executables holding them.
+concurrent_targets=$(grep -rlE 'TEST(_P)?\([A-Za-z]*Concurrent|, *Concurrent' tests --include='*_test.cpp' |
+  xargs -n1 dirname | xargs -n1 basename | sort -u | sed 's/$/_tests/')
+cmake --build build-tsan -j"$jobs" --target $concurrent_targets
 step "ThreadSanitizer: the concurrency tests"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --no-tests=error -R Concurrent

@@ -30,7 +30,7 @@ std::vector<std::size_t> readOrder(const Page& page, bool pageOrder) {
 
 OFX::Param* ParamValues::find(const char* name, ParamType type) const {
   for (std::size_t i = 0; i < _page.size(); ++i)
-    if (_page[i].name == name && _page[i].type == type) return _handles[i];
+    if (_page[i].name == name && _page[i].type == type && _handles[i]) return _handles[i];
   OFX::throwSuiteStatusException(kOfxStatErrUnknown);
 }
 double ParamValues::number(const char* name) const {
@@ -117,6 +117,7 @@ std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page,
   std::vector<OFX::Param*> handles(page.size(), nullptr);
   for (std::size_t i : readOrder(page, pageOrder)) {
     const ParamSpec& spec = page[i];
+    if (spec.offset < 0) continue;  // on the page for the host to store; nothing reads it
     switch (spec.type) {
       case ParamType::Double: handles[i] = effect.fetchDoubleParam(spec.name); break;
       case ParamType::Choice: handles[i] = effect.fetchChoiceParam(spec.name); break;

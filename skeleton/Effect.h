@@ -95,8 +95,9 @@ class ParamValues {
 void describeEffect(OFX::ImageEffectDescriptor& desc, const char* label, const char* description);
 void describePage(OFX::ImageEffectDescriptor& desc, const Page& page);
 
-// Handles of every parameter, fetched in record order (page order for the rest), or
-// in page order for the effects whose setup step reads in page order.
+// Handles of every record parameter, fetched in record order, or in page order for
+// the effects whose setup step reads in page order. Page-only parameters (no record
+// field) are not fetched: their handles stay null.
 std::vector<OFX::Param*> fetchParams(OFX::ImageEffect& effect, const Page& page, bool pageOrder);
 
 // Reads every record parameter at time t into the zero-filled record, in record

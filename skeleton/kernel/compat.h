@@ -9,7 +9,7 @@
  *   ks_min/ks_max  NaN-safe minimum and maximum (fminf/fmaxf semantics: a NaN
  *                  argument loses), identical on every back-end
  *   ks_clamp       ks_min(ks_max(v, lo), hi): a NaN input gives lo
- *   ks_pow/ks_exp/ks_tanh/...  the math library's float functions
+ *   ks_pow/ks_exp/ks_exp2/ks_log2/ks_tanh/...  the math library's float functions
  *
  * No fused multiply-add anywhere: the CPU build uses -ffp-contract=off, CUDA
  * --fmad=false, and OpenCL the FP_CONTRACT pragma below. Every float literal
@@ -27,6 +27,8 @@
 #define ks_pow(a, b) pow((float)(a), (float)(b))
 #define ks_exp(a) exp((float)(a))
 #define ks_log(a) log((float)(a))
+#define ks_exp2(a) exp2((float)(a))
+#define ks_log2(a) log2((float)(a))
 #define ks_tanh(a) tanh((float)(a))
 #define ks_sqrt(a) sqrt((float)(a))
 #define ks_fabs(a) fabs((float)(a))
@@ -76,6 +78,8 @@ KS_FUNC float ks_fmaxf(float a, float b) { return ks_select_bits((a > b) | (b !=
 #define ks_pow(a, b) powf((float)(a), (float)(b))
 #define ks_exp(a) expf((float)(a))
 #define ks_log(a) logf((float)(a))
+#define ks_exp2(a) exp2f((float)(a))
+#define ks_log2(a) log2f((float)(a))
 #define ks_tanh(a) tanhf((float)(a))
 #define ks_sqrt(a) sqrtf((float)(a))
 #define ks_fabs(a) fabsf((float)(a))
@@ -103,6 +107,10 @@ float powf(float, float) KS_NOTHROW;
 float expf(float) KS_NOTHROW;
 #pragma omp declare simd notinbranch
 float logf(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float exp2f(float) KS_NOTHROW;
+#pragma omp declare simd notinbranch
+float log2f(float) KS_NOTHROW;
 #pragma omp declare simd notinbranch
 float tanhf(float) KS_NOTHROW;
 #pragma omp declare simd notinbranch
