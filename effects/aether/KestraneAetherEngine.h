@@ -60,7 +60,8 @@ KS_FUNC float aether_linearise(float c, int isLog, float base, float offset) {
 }
 
 KS_FUNC float aether_encode(float v, int isLog, float base, float offset) {
-  if (!isLog) return ks_pow(ks_min(ks_max(v, 0.0f), 1.1f), 1.0f / 2.4f);
+  /* Graded blacks and primaries bring many zero channels: see ks_pow_nonneg. */
+  if (!isLog) return ks_pow_nonneg(ks_min(ks_max(v, 0.0f), 1.1f), 1.0f / 2.4f);
   return (AE_LOG2F(ks_max(v, 0.00001f)) + offset) / base;
 }
 
@@ -89,30 +90,80 @@ KS_FUNC float aether_density(float cmy, float e, int resp) {
   return ks_pow(cmy, e);
 }
 
-KS_FUNC int aether_is_on_vector(float dx, float dy, float ang, float val, float r_rad, float t_sc) {
-  const float lx = ks_cos(ang);
-  const float ly = ks_sin(ang);
+KS_FUNC int aether_is_on_vector(float dx, float dy, float lx, float ly, float val, float r_rad, float t_sc) {
   const float proj = dx * lx + dy * ly;
   return ks_fabs(dx * ly - dy * lx) < 1.5f * t_sc && proj > 0.0f && proj < r_rad * (val / 2.0f);
 }
 
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* (resp * 2 + (log encoding)) * 2 + (axis guard on), resp 0 A, 1 B, 2 C */
+  KsHudBox hud;
+  float base, offset;
+  int volComp, lumaLock;
+  /* HUD wheel */
+  int H;
+  float t_sc, r_rad, cx, cy, ring_w, c_scale, wx, wy;
+  float cyan_lx, cyan_ly, mag_lx, mag_ly, yel_lx, yel_ly;
+} AetherFrame;
+#define AETHER_PATHS 12
+
+KS_FUNC void aether_frame(const KestraneAetherParams* p, int W, int H, AetherFrame* f) {
+  /* Unknown response values render as response A. */
+  const int resp = (p->p_Resp == AE_MODE_B || p->p_Resp == AE_MODE_C) ? p->p_Resp : AE_MODE_A;
+  const int isLog = aether_space(p->p_Gamut, &f->base, &f->offset);
+  f->path = (resp * 2 + isLog) * 2 + (p->p_AxisGuard > 0.0f ? 1 : 0);
+  f->volComp = p->p_VolComp > 0.0f ? 1 : 0;
+  f->lumaLock = p->p_LumaLock > 0 ? 1 : 0;
+
+  const float b_sc = (float)W / 1920.0f;
+  f->t_sc = b_sc * p->p_HUD_Size;
+  f->r_rad = 75.0f * f->t_sc;
+  const float edge_p = 60.0f * b_sc;
+  f->cx = (float)W - edge_p - f->r_rad;
+  f->cy = (float)H - edge_p - f->r_rad;
+  f->ring_w = 1.5f * f->t_sc * p->p_DyeVol;
+  f->c_scale = 0.33f * f->r_rad;
+  f->wx = p->p_Yel * ks_cos(3.66f) + p->p_Mag * ks_cos(5.76f) + p->p_Cyan * ks_cos(1.57f);
+  f->wy = p->p_Yel * ks_sin(3.66f) + p->p_Mag * ks_sin(5.76f) + p->p_Cyan * ks_sin(1.57f);
+  f->cyan_lx = ks_cos(1.57f); f->cyan_ly = ks_sin(1.57f);
+  f->mag_lx = ks_cos(5.76f); f->mag_ly = ks_sin(5.76f);
+  f->yel_lx = ks_cos(3.66f); f->yel_ly = ks_sin(3.66f);
+  f->H = H;
+
+  /* Every pixel the HUD claims lies within this distance of the centre: the outer
+   * ring, the half ring or the wheel, whichever reaches furthest. */
+  const float reach = ks_max(ks_max(f->r_rad + f->ring_w, 0.5f * f->r_rad + 0.8f * f->t_sc), f->r_rad);
+  f->hud.on = (p->p_VizHUD > 0 && W > 400) ? 1 : 0;
+  if (ks_isfinite(reach) && ks_isfinite(f->cx) && ks_isfinite(f->cy)) {
+    /* Columns cx - reach < x < cx + reach, flipped rows likewise, a pixel to spare. */
+    f->hud.x0 = ks_to_int(ks_floor(f->cx - reach)) - 1;
+    f->hud.x1 = ks_to_int(ks_floor(f->cx + reach)) + 2;
+    const int py0 = ks_to_int(ks_floor(f->cy - reach)) - 1;
+    const int py1 = ks_to_int(ks_floor(f->cy + reach)) + 1;
+    f->hud.y0 = H - 1 - py1;
+    f->hud.y1 = H - py0;
+    /* No distance is below a reach of 0 or less (a size the host sent below its range). */
+    if (reach <= 0.0f) f->hud.on = 0;
+  } else {
+    /* Geometry a host's NaN or infinite size leaves undefined: every pixel may be claimed. */
+    f->hud.x0 = 0; f->hud.x1 = W;
+    f->hud.y0 = 0; f->hud.y1 = H;
+  }
+}
+
 /* HUD: CMY vector wheel in the bottom-right corner. Returns 1 and sets the colour
  * for the pixels it claims; its colours are written unclamped. */
-KS_FUNC int aether_hud(int x, int y, int W, int H, float oR, float oG, float oB,
-                       const KestraneAetherParams* p, float* hR, float* hG, float* hB) {
-  if (p->p_VizHUD <= 0 || W <= 400) return 0;
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->p_HUD_Size;
-  const float r_rad = 75.0f * t_sc;
-  const float edge_p = 60.0f * b_sc;
-  const float cx = (float)W - edge_p - r_rad;
-  const float cy = (float)H - edge_p - r_rad;
-  const float dx = (float)x - cx;
-  const float dy = (float)(H - 1 - y) - cy;
+KS_FUNC int aether_hud(int x, int y, float oR, float oG, float oB, const KestraneAetherParams* p,
+                       const AetherFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const float t_sc = f->t_sc;
+  const float r_rad = f->r_rad;
+  const float dx = (float)x - f->cx;
+  const float dy = (float)(f->H - 1 - y) - f->cy;
   const float dist = ks_sqrt(dx * dx + dy * dy);
 
-  const float ring_w = 1.5f * t_sc * p->p_DyeVol;
-  if (ks_fabs(dist - r_rad) < ring_w) {
+  if (ks_fabs(dist - r_rad) < f->ring_w) {
     *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
     return 1;
   }
@@ -122,23 +173,20 @@ KS_FUNC int aether_hud(int x, int y, int W, int H, float oR, float oG, float oB,
   }
   if (dist >= r_rad) return 0;
 
-  if (aether_is_on_vector(dx, dy, 1.57f, p->p_Cyan, r_rad, t_sc)) {
+  if (aether_is_on_vector(dx, dy, f->cyan_lx, f->cyan_ly, p->p_Cyan, r_rad, t_sc)) {
     *hR = 0.0f; *hG = 0.8f; *hB = 0.8f;
     return 1;
   }
-  if (aether_is_on_vector(dx, dy, 5.76f, p->p_Mag, r_rad, t_sc)) {
+  if (aether_is_on_vector(dx, dy, f->mag_lx, f->mag_ly, p->p_Mag, r_rad, t_sc)) {
     *hR = 0.8f; *hG = 0.0f; *hB = 0.8f;
     return 1;
   }
-  if (aether_is_on_vector(dx, dy, 3.66f, p->p_Yel, r_rad, t_sc)) {
+  if (aether_is_on_vector(dx, dy, f->yel_lx, f->yel_ly, p->p_Yel, r_rad, t_sc)) {
     *hR = 0.8f; *hG = 0.8f; *hB = 0.0f;
     return 1;
   }
-  const float wx = p->p_Yel * ks_cos(3.66f) + p->p_Mag * ks_cos(5.76f) + p->p_Cyan * ks_cos(1.57f);
-  const float wy = p->p_Yel * ks_sin(3.66f) + p->p_Mag * ks_sin(5.76f) + p->p_Cyan * ks_sin(1.57f);
-  const float c_scale = 0.33f * r_rad;
-  const float ex = dx - wx * c_scale;
-  const float ey = dy - wy * c_scale;
+  const float ex = dx - f->wx * f->c_scale;
+  const float ey = dy - f->wy * f->c_scale;
   if (ks_sqrt(ex * ex + ey * ey) < 3.5f * t_sc) {
     *hR = 0.95f; *hG = 0.95f; *hB = 0.95f;
     return 1;
@@ -147,11 +195,13 @@ KS_FUNC int aether_hud(int x, int y, int W, int H, float oR, float oG, float oB,
   return 1;
 }
 
-KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, float A,
-                                       const KestraneAetherParams* p, float* outR, float* outG,
-                                       float* outB, float* outA) {
-  float base, offset;
-  const int isLog = aether_space(p->p_Gamut, &base, &offset);
+KS_FUNC void aether_pixel(int x, int y, float R, float G, float B, float A, const KestraneAetherParams* p,
+                          const AetherFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  const int resp = f->path >> 2;
+  const int isLog = (f->path >> 1) & 1;
+  const int axisGuard = f->path & 1;
+  const float base = f->base;
+  const float offset = f->offset;
 
   const float linR = aether_linearise(R, isLog, base, offset);
   const float linG = aether_linearise(G, isLog, base, offset);
@@ -162,7 +212,7 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   const float cmyG = ks_min(ks_max(1.0f - linG, 0.00001f), 1.0f);
   const float cmyB = ks_min(ks_max(1.0f - linB, 0.00001f), 1.0f);
 
-  const float bulge = p->p_Resp == AE_MODE_C ? 1.0f + PHI_BULGE * ks_sin(oL * 3.14159265f) : 1.0f;
+  const float bulge = resp == AE_MODE_C ? 1.0f + PHI_BULGE * ks_sin(oL * 3.14159265f) : 1.0f;
   const float inv = 1.0f - oL;
   const float final_dye =
       ks_max(p->p_DyeVol + p->p_FloorWeight * (inv * inv * inv) + p->p_CeilWeight * (oL * oL), 0.001f) * bulge;
@@ -172,27 +222,26 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   float m_tilt = p->p_Mag * (1.0f + l_shift * p->p_MTilt);
   float y_tilt = p->p_Yel * (1.0f + l_shift * p->p_YTilt);
 
-  if (p->p_VolComp > 0.0f) {
-    const float avg = (cmyR + cmyG + cmyB) / 3.0f;
-    const float sR = cmyR - avg, sG = cmyG - avg, sB = cmyB - avg;
-    const float s_mag = ks_sqrt(sR * sR + sG * sG + sB * sB);
-    const float knee = PHI_LIM * 0.5f;
-    if (s_mag > knee) {
-      const float diff = s_mag - knee;
-      const float soft_diff = (diff * diff) / (diff + 0.1f);
-      const float comp = 1.0f / (1.0f + soft_diff * p->p_VolComp * 15.0f);
-      c_tilt = c_tilt * comp;
-      m_tilt = m_tilt * comp;
-      y_tilt = y_tilt * comp;
-    }
+  /* Volume compression, for a dye spread above the knee. */
+  const float avg = (cmyR + cmyG + cmyB) / 3.0f;
+  const float sR = cmyR - avg, sG = cmyG - avg, sB = cmyB - avg;
+  const float s_mag = ks_sqrt(sR * sR + sG * sG + sB * sB);
+  const float knee = PHI_LIM * 0.5f;
+  if (f->volComp & (s_mag > knee)) {
+    const float diff = s_mag - knee;
+    const float soft_diff = (diff * diff) / (diff + 0.1f);
+    const float comp = 1.0f / (1.0f + soft_diff * p->p_VolComp * 15.0f);
+    c_tilt = c_tilt * comp;
+    m_tilt = m_tilt * comp;
+    y_tilt = y_tilt * comp;
   }
 
-  float dR = aether_density(cmyR, c_tilt * final_dye, p->p_Resp);
-  float dG = aether_density(cmyG, m_tilt * final_dye, p->p_Resp);
-  float dB = aether_density(cmyB, y_tilt * final_dye, p->p_Resp);
+  float dR = aether_density(cmyR, c_tilt * final_dye, resp);
+  float dG = aether_density(cmyG, m_tilt * final_dye, resp);
+  float dB = aether_density(cmyB, y_tilt * final_dye, resp);
 
   /* Near the neutral axis pull back toward the untilted density. */
-  if (p->p_AxisGuard > 0.0f) {
+  if (axisGuard) {
     const float avg_d = (dR + dG + dB) / 3.0f;
     const float aR = dR - avg_d, aG = dG - avg_d, aB = dB - avg_d;
     const float sat_mag = ks_sqrt(aR * aR + aG * aG + aB * aB);
@@ -206,7 +255,7 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   float resG = ks_max(1.0f - dG, 0.0f);
   float resB = ks_max(1.0f - dB, 0.0f);
 
-  if (p->p_LumaLock > 0) {
+  if (f->lumaLock) {
     const float rL = ks_max(ks_ap1_luma(resR, resG, resB), 0.000001f);
     resR = resR * oL / rL;
     resG = resG * oL / rL;
@@ -222,14 +271,22 @@ KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, 
   const float oB = ks_mix(B, resB, p->p_Mix);
 
   *outA = A;
-  if (aether_hud(x, y, p->width, p->height, oR, oG, oB, p, outR, outG, outB)) return;
+  if (aether_hud(x, y, oR, oG, oB, p, f, outR, outG, outB)) return;
   *outR = ks_max(oR, 0.0f);
   *outG = ks_max(oG, 0.0f);
   *outB = ks_max(oB, 0.0f);
 }
 
+KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, float A,
+                                       const KestraneAetherParams* p, float* outR, float* outG,
+                                       float* outB, float* outA) {
+  AetherFrame f;
+  aether_frame(p, p->width, p->height, &f);
+  aether_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
                   KestraneAetherParams, kestrane_aether_transform)
-KS_CPU_ROWS_WHOLE(KestraneAetherParams, kestrane_aether_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneAetherParams, AetherFrame, aether_frame, aether_pixel, AETHER_PATHS)
 
 #endif

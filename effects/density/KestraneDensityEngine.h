@@ -43,12 +43,65 @@ KS_FUNC float den_median3(float a, float b, float c) {
   return ks_max(ks_min(a, b), ks_min(ks_max(a, b), c));
 }
 
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* 0 Master, 1 Master with highlight compression, 2 RGB Pigment */
+  KsHudBox hud;
+  float log_p;
+  float inertia_den; /* the inertia floored at 0.25 */
+  float ramp_exp;    /* the pigment engine's shadow ramp exponent */
+  float link;
+  /* HUD panels */
+  int H, h_size, r_bx, r_bx_max, by, r_by_max, l_bx, l_bx_max, pigment_hud;
+  float gate_w, tR, tG, tB;
+} DensityFrame;
+#define DENSITY_PATHS 3
+
+KS_FUNC void den_frame(const KestraneDensityGlobalParams* p, int W, int H, DensityFrame* f) {
+  const int master = p->engine == DEN_ENG_MASTER;
+  /* Highlight compression belongs to the Master engine only. */
+  f->path = master ? (p->hiComp > 0 ? 1 : 0) : 2;
+  f->log_p = ks_log_pivot(p->gamut);
+  f->inertia_den = ks_max(p->inertia, 0.25f);
+  f->ramp_exp = ks_max(p->inertia, 0.25f) * 2.5f;
+  f->link = p->chemicalLinkage * 0.5f;
+
+  const float b_sc = ((float)W / 1920.0f) * p->hudScale;
+  /* A scale the host sent outside its range can leave no panel at all; drawing one
+   * would divide by its zero height. The test also refuses a NaN scale. */
+  const float h_px = 200.0f * b_sc;
+  f->H = H;
+  f->h_size = ks_to_int(h_px);
+  const int m_g = (int)(40.0f * (float)W / 1920.0f);
+  f->r_bx_max = W - m_g;
+  const int r_by_max = H - m_g;
+  f->r_by_max = r_by_max;
+  f->r_bx = f->r_bx_max - ks_to_int(250.0f * b_sc);
+  f->by = r_by_max - f->h_size;
+  f->gate_w = 250.0f * b_sc;
+  f->l_bx_max = f->r_bx - ks_to_int(20.0f * b_sc);
+  f->l_bx = f->l_bx_max - f->h_size;
+  /* The disc belongs to the pigment engine; other engine values draw the gate box only. */
+  f->pigment_hud = p->engine == DEN_ENG_PIGMENT ? 1 : 0;
+  f->tR = ks_min(p->redPigment * 0.5f, 1.0f);
+  f->tG = ks_min(p->greenPigment * 0.5f, 1.0f);
+  f->tB = ks_min(p->bluePigment * 0.5f, 1.0f);
+
+  f->hud.on = (p->showHud > 0 && W > 600 && h_px >= 1.0f) ? 1 : 0;
+  /* Rows by <= p_Y <= r_by_max; the gate box and, for the pigment engine, the disc
+   * box to its left. */
+  f->hud.x0 = f->pigment_hud ? ks_min(f->l_bx, f->r_bx) : f->r_bx;
+  f->hud.x1 = f->r_bx_max + 1;
+  f->hud.y0 = H - 1 - r_by_max;
+  f->hud.y1 = H - f->by;
+}
+
 /* Global density: every channel loses its own complement, scaled by a cross-channel
  * density; the Gaussian inertia keeps the shadows clear. */
 KS_FUNC void den_master(float R, float G, float B, float L, float sat, const KestraneDensityGlobalParams* p,
-                        float* pR, float* pG, float* pB) {
+                        const DensityFrame* f, float* pR, float* pG, float* pB) {
   const float s_weight = (1.0f - p->satWeight) + sat * p->satWeight;
-  const float d_inertia = ks_exp(-(L * L) / ks_max(p->inertia, 0.25f));
+  const float d_inertia = ks_exp(-(L * L) / f->inertia_den);
   const float weight = (1.0f - d_inertia) * p->density * s_weight;
   const float cR = ks_max(1.0f - R, 0.0f);
   const float cG = ks_max(1.0f - G, 0.0f);
@@ -62,7 +115,8 @@ KS_FUNC void den_master(float R, float G, float B, float L, float sat, const Kes
 /* Beer-Lambert dyes: the dominant channel's purity picks which pigment absorbs,
  * coupled dyes set how much each channel loses, then part of the luma is restored. */
 KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chrom, float sat,
-                         const KestraneDensityGlobalParams* p, float* pR, float* pG, float* pB) {
+                         const KestraneDensityGlobalParams* p, const DensityFrame* f, float* pR, float* pG,
+                         float* pB) {
   const float med = den_median3(R, G, B);
   /* Two channels tied at the maximum leave med = mx: no purity for either. */
   const float pur = (mx - med) / chrom;
@@ -74,13 +128,14 @@ KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chr
   const float wB = purB * purB * (3.0f - 2.0f * purB);
 
   const float dyeR = 1.1f - R, dyeG = 1.1f - G, dyeB = 1.1f - B;
-  const float link = p->chemicalLinkage * 0.5f;
+  const float link = f->link;
   const float cR = dyeR + (dyeG + dyeB) * link;
   const float cG = dyeG + (dyeR + dyeB) * link;
   const float cB = dyeB + (dyeR + dyeG) * link;
 
   const float weight_mod = (1.0f - p->neutralProtection) + sat * p->neutralProtection;
-  const float ramp = ks_pow(ks_max(1.0f - mx, 0.0f), ks_max(p->inertia, 0.25f) * 2.5f);
+  /* Every channel at or above 1 gives a zero base: see ks_pow_nonneg. */
+  const float ramp = ks_pow_nonneg(ks_max(1.0f - mx, 0.0f), f->ramp_exp);
   const float W = (wR * p->redPigment + wG * p->greenPigment + wB * p->bluePigment) * weight_mod * ramp;
 
   const float pigR = R * ks_exp(-W * cR);
@@ -88,8 +143,8 @@ KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chr
   const float pigB = B * ks_exp(-W * cB);
 
   const float p_lum = ks_max(ks_trinity_luma(pigR, pigG, pigB), 0.000001f);
-  const float f = ks_min(50.0f * L, 1.0f);
-  const float b_ratio = (1.0f - f) + ks_min(L / p_lum, 2.0f) * f;
+  const float fl = ks_min(50.0f * L, 1.0f);
+  const float b_ratio = (1.0f - fl) + ks_min(L / p_lum, 2.0f) * fl;
   *pR = 0.65f * pigR + 0.35f * pigR * b_ratio;
   *pG = 0.65f * pigG + 0.35f * pigG * b_ratio;
   *pB = 0.65f * pigB + 0.35f * pigB * b_ratio;
@@ -98,25 +153,16 @@ KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chr
 /* HUD: a gate box in the bottom-right corner (the luminance gate and a marker at the
  * pixel's own luma) and, for the pigment engine, a disc with the pigment triangle
  * to its left. Returns 1 and sets the colour for HUD pixels. */
-KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, float oB,
-                    const KestraneDensityGlobalParams* p, float* hR, float* hG, float* hB) {
-  if (p->showHud <= 0 || W <= 600) return 0;
-  const float b_sc = ((float)W / 1920.0f) * p->hudScale;
-  /* A scale the host sent outside its range can leave no panel at all; drawing one
-   * would divide by its zero height. The test also refuses a NaN scale. */
-  const float h_px = 200.0f * b_sc;
-  if (!(h_px >= 1.0f)) return 0;
-  const int h_size = ks_to_int(h_px);
-  const int m_g = (int)(40.0f * (float)W / 1920.0f);
-  const int r_bx_max = W - m_g;
-  const int r_by_max = H - m_g;
-  const int r_bx = r_bx_max - ks_to_int(250.0f * b_sc);
-  const int by = r_by_max - h_size;
-  const int pY = H - 1 - y;
-  if (pY < by || pY > r_by_max) return 0;
+KS_FUNC int den_hud(int x, int y, float n, float oR, float oG, float oB, const KestraneDensityGlobalParams* p,
+                    const DensityFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int h_size = f->h_size;
+  const int by = f->by;
+  const int pY = f->H - 1 - y;
+  if (pY < by || pY > f->r_by_max) return 0;
 
-  if (x >= r_bx && x <= r_bx_max) {
-    const float nx = (float)(x - r_bx) / (250.0f * b_sc);
+  if (x >= f->r_bx && x <= f->r_bx_max) {
+    const float nx = (float)(x - f->r_bx) / f->gate_w;
     const float ny = (float)(by + h_size - pY) / (float)h_size;
     const float g_v = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
     if (ks_fabs(ny - g_v) < 0.012f) {
@@ -129,11 +175,9 @@ KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, flo
     return 1;
   }
 
-  if (p->engine != DEN_ENG_PIGMENT) return 0;
-  const int l_bx_max = r_bx - ks_to_int(20.0f * b_sc);
-  const int l_bx = l_bx_max - h_size;
-  if (x < l_bx || x > l_bx_max) return 0;
-  const float uv_x = (float)(x - l_bx) / (float)h_size;
+  if (!f->pigment_hud) return 0;
+  if (x < f->l_bx || x > f->l_bx_max) return 0;
+  const float uv_x = (float)(x - f->l_bx) / (float)h_size;
   const float uv_y = (float)(by + h_size - pY) / (float)h_size;
   const float u = uv_x - 0.5f, v = uv_y - 0.5f;
   const float d_c = ks_sqrt(u * u + v * v);
@@ -145,9 +189,7 @@ KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, flo
   if (i_gl > 0.05f) {
     bR = bR + i_gl; bG = bG + i_gl; bB = bB + i_gl;
   }
-  const float tR = ks_min(p->redPigment * 0.5f, 1.0f);
-  const float tG = ks_min(p->greenPigment * 0.5f, 1.0f);
-  const float tB = ks_min(p->bluePigment * 0.5f, 1.0f);
+  const float tR = f->tR, tG = f->tG, tB = f->tB;
   /* Vertices relative to the centre: red on top, green bottom left, blue bottom right. */
   const float vRx = 0.0f, vRy = r_sz;
   const float vGx = -0.866f * r_sz, vGy = -0.5f * r_sz;
@@ -169,11 +211,11 @@ KS_FUNC int den_hud(int x, int y, int W, int H, float n, float oR, float oG, flo
   return 1;
 }
 
-KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, float B, float A,
-                                               const KestraneDensityGlobalParams* p, float* outR, float* outG,
-                                               float* outB, float* outA) {
+KS_FUNC void den_pixel(int x, int y, float R, float G, float B, float A, const KestraneDensityGlobalParams* p,
+                       const DensityFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  const int path = f->path;
   const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
-  const float n = ks_norm_luma(L, ks_log_pivot(p->gamut));
+  const float n = ks_norm_luma(L, f->log_p);
 
   const float mx = ks_max(R, ks_max(G, B));
   const float mn = ks_min(R, ks_min(G, B));
@@ -181,10 +223,10 @@ KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, f
   const float sat = (mx > 0.0001f) ? chrom / mx : 0.0f;
 
   float pR, pG, pB;
-  if (p->engine == DEN_ENG_MASTER) {
-    den_master(R, G, B, L, sat, p, &pR, &pG, &pB);
+  if (path != 2) {
+    den_master(R, G, B, L, sat, p, f, &pR, &pG, &pB);
   } else {
-    den_pigment(R, G, B, L, mx, chrom, sat, p, &pR, &pG, &pB);
+    den_pigment(R, G, B, L, mx, chrom, sat, p, f, &pR, &pG, &pB);
   }
 
   const float mask = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, n);
@@ -192,9 +234,9 @@ KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, f
   float gG = G * (1.0f - mask) + pG * mask;
   float gB = B * (1.0f - mask) + pB * mask;
 
-  /* Highlight compression belongs to the Master engine only. The cushion returns its
-   * limit for an excess too large for a float. */
-  if (p->hiComp > 0 && p->engine == DEN_ENG_MASTER) {
+  /* Highlight compression (Master only). The cushion returns its limit for an
+   * excess too large for a float. */
+  if (path == 1) {
     const float m_v = ks_clamp(1.0f - L, 0.0f, 1.0f) * 0.15f;
     const float kR = ks_highlight_cushion(gR, 0.90f, 0.10f);
     const float kG = ks_highlight_cushion(gG, 0.90f, 0.10f);
@@ -209,14 +251,22 @@ KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, f
   const float oB = B * (1.0f - p->mix) + gB * p->mix;
 
   *outA = A;
-  if (den_hud(x, y, p->width, p->height, n, oR, oG, oB, p, outR, outG, outB)) return;
+  if (den_hud(x, y, n, oR, oG, oB, p, f, outR, outG, outB)) return;
   *outR = ks_clamp(oR, 0.0f, 1.0f);
   *outG = ks_clamp(oG, 0.0f, 1.0f);
   *outB = ks_clamp(oB, 0.0f, 1.0f);
 }
 
+KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, float B, float A,
+                                               const KestraneDensityGlobalParams* p, float* outR, float* outG,
+                                               float* outB, float* outA) {
+  DensityFrame f;
+  den_frame(p, p->width, p->height, &f);
+  den_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
 KS_KERNEL_ENTRIES(KestraneDensityGlobalKernelBuffers, KestraneDensityGlobalKernelFunc, DENSITY_PARAMS,
                   KestraneDensityGlobalParams, kestrane_density_global_transform)
-KS_CPU_ROWS_WHOLE(KestraneDensityGlobalParams, kestrane_density_global_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneDensityGlobalParams, DensityFrame, den_frame, den_pixel, DENSITY_PATHS)
 
 #endif

@@ -87,14 +87,17 @@ void ImageProcessor::process() {
 }
 
 void ImageProcessor::multiThreadFunction(unsigned int threadId, unsigned int nThreads) {
+  // Bands of a few rows dealt out in turn: the HUD in the bottom rows costs more per
+  // pixel than the rest, and one contiguous block per thread would leave it all to one.
+  const int64_t kBandRows = 16;
   const int64_t h = static_cast<int64_t>(_renderWindow.y2) - _renderWindow.y1;
-  const int64_t d = (h + nThreads - 1) / nThreads;
-  const int64_t start = static_cast<int64_t>(threadId) * d;
-  if (start >= h) return;
-  OfxRectI band = _renderWindow;
-  band.y1 = static_cast<int>(_renderWindow.y1 + start);
-  band.y2 = static_cast<int>(_renderWindow.y1 + std::min(h, start + d));
-  multiThreadProcessImages(band);
+  const int64_t stride = kBandRows * std::max<int64_t>(nThreads, 1);
+  for (int64_t start = static_cast<int64_t>(threadId) * kBandRows; start < h; start += stride) {
+    OfxRectI band = _renderWindow;
+    band.y1 = static_cast<int>(_renderWindow.y1 + start);
+    band.y2 = static_cast<int>(_renderWindow.y1 + std::min(h, start + kBandRows));
+    multiThreadProcessImages(band);
+  }
 }
 
 }  // namespace OFX

@@ -120,4 +120,14 @@ KS_FUNC float ks_soft_knee(float x, float t, float k) {
   return (t - k) + k * d * (2.0f - d);
 }
 
+/* v^y for a base v >= 0 (not NaN) and an exponent y > 0: exactly ks_pow(v, y). The
+ * CPU's vector power takes a slow scalar path for a zero base, which blacks and
+ * primaries bring often, so a zero base takes 1^y times 0 instead. z is 1 for v = 0
+ * and 0 for every positive v (2^200 lifts even the smallest to 1 or more); written as
+ * arithmetic because the compiler folds a test back into the power's argument. */
+KS_FUNC float ks_pow_nonneg(float v, float y) {
+  const float z = 1.0f - ks_min(v * 1.2676506e30f * 1.2676506e30f, 1.0f);
+  return ks_pow(v + z, y) * (1.0f - z);
+}
+
 #endif

@@ -365,6 +365,46 @@ TEST(AetherHud, ColoursOfRingsVectorsDotAndWheel) {
 
 // At mix 0 with the HUD on the frame renders: outside the wheel the source with
 // negatives raised to 0 and nothing clamped above; inside, half the source, unclamped.
+// The CPU row loops draw the HUD only inside the box the frame declares: every pixel
+// outside it must render the same with the HUD compiled away, also at sizes a host
+// sends outside their range (a NaN size leaves the geometry undefined: the whole frame).
+TEST(AetherHud, BoxCoversEveryHudPixel) {
+  const int W = 1000, H = 420;
+  const Settings cases[] = {
+      {},
+      {{"hudSize", 3}, {"dyeVol", 2}},
+      {{"hudSize", 0.5}, {"dyeVol", 0}, {"cyan", 2}, {"mag", 0.5}},
+      {{"hudSize", 7}, {"dyeVol", 40}},
+      {{"hudSize", -2}, {"dyeVol", -5}},
+      {{"hudSize", -0.3}, {"dyeVol", 3}},
+      {{"hudSize", NAN}},
+      {{"hudSize", INFINITY}},
+      {{"dyeVol", NAN}, {"yel", -4}},
+      {{"hudSize", 1e30}},
+  };
+  for (const Settings& c : cases) {
+    const KestraneAetherParams p = record(c, W, H);
+    AetherFrame f;
+    aether_frame(&p, W, H, &f);
+    AetherFrame off = f;
+    off.hud.on = 0;
+    long claimed = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
+        float a[4], b[4];
+        aether_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
+        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
+        if (inside) continue;
+        aether_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
+        for (int i = 0; i < 4; ++i) {
+          claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+        }
+      }
+    EXPECT_EQ(claimed, 0) << "hudSize " << p.p_HUD_Size << " dyeVol " << p.p_DyeVol;
+  }
+}
+
 TEST(AetherHud, MixZeroWithTheHudOn) {
   khost::Image src(OfxRectI{0, 0, 1920, 1080});
   src.fill(-0.2f, 1.7f, 0.4f, 0.6f);

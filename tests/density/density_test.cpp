@@ -190,6 +190,15 @@ TEST(DensityEngine, PigmentAbsorbsOnlyBelowAMaximumOf1) {
   }
 }
 
+// The pigment ramp's power keeps zero bases off the CPU's slow vector path; it must
+// give the plain power bit for bit, at zero, at the smallest floats and beyond 1.
+TEST(DensityEngine, ZeroSafePowerIsThePlainPower) {
+  const float bases[] = {0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 1e-30f, 6e-8f, 0.25f, 0.5f, 1.0f, 1.1f, 7.0f, INFINITY};
+  const float exps[] = {0.625f, 1.0f, 1.25f, 0.41666666f, 2.5f, 40.0f, INFINITY};
+  for (float v : bases)
+    for (float y : exps) EXPECT_EQ(ks_pow_nonneg(v, y), powf(v, y)) << v << " ^ " << y;
+}
+
 TEST(DensityEngine, StaysFiniteForHostileInputs) {
   const float bad[] = {NAN, INFINITY, -INFINITY, 1e38f, -1e38f, 1e-42f, -0.0f};
   for (int engine = 0; engine < 2; ++engine)
@@ -310,6 +319,44 @@ TEST(DensityHud, ScaleWithoutAPanelDrawsNothing) {
   const ktest::RenderResult off = harness().render(chart, {{"engine", 1}, {"showHud", 0}});
   ASSERT_EQ(zero.status, kOfxStatOK);
   EXPECT_EQ(ktest::compare(zero.output, off.output).maxAbs, 0.0);
+}
+
+// The CPU row loops draw the HUD only inside the box the frame declares: every pixel
+// outside it must render the same with the HUD compiled away, for both engines, an
+// engine value off the page and scales a host sends outside their range.
+TEST(DensityHud, BoxCoversEveryHudPixel) {
+  const int W = 1300, H = 400;
+  const Settings cases[] = {
+      {{"engine", 0}},
+      {{"engine", 1}},
+      {{"engine", 1}, {"hudScale", 2}, {"inertia", 1.5}},
+      {{"engine", 2}, {"hudScale", 1.3}},
+      {{"engine", 1}, {"hudScale", 0.004}},
+      {{"engine", 1}, {"hudScale", -1}},
+      {{"engine", 1}, {"hudScale", NAN}},
+      {{"engine", 1}, {"hudScale", 1e30}},
+  };
+  for (const Settings& c : cases) {
+    Settings s = c;
+    s.push_back({"showHud", 1});
+    const KestraneDensityGlobalParams p = record(s, W, H);
+    DensityFrame f;
+    den_frame(&p, W, H, &f);
+    DensityFrame off = f;
+    off.hud.on = 0;
+    long claimed = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
+        float a[4], b[4];
+        den_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
+        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
+        if (inside) continue;
+        den_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
+        for (int i = 0; i < 4; ++i) claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+      }
+    EXPECT_EQ(claimed, 0) << "engine " << p.engine << " hudScale " << p.hudScale;
+  }
 }
 
 TEST(DensityHud, ColoursOfTheGateBoxAndThePigmentDisc) {

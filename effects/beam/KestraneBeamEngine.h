@@ -1,0 +1,156 @@
+/* Beam spectral bloom engine and its HUD: one text for the CPU, CUDA and OpenCL. */
+#ifndef KESTRANE_BEAM_ENGINE_H
+#define KESTRANE_BEAM_ENGINE_H
+
+#include "../../skeleton/kernel/colour.h"
+#include "../../skeleton/kernel/entry.h"
+
+/* Parameter fields in record and kernel-argument order: the HUD size comes before
+ * the HUD switch. */
+#define BEAM_PARAMS(X)                                                                        \
+  X(float, beamIntensity) X(float, expansionRatio) X(float, pressure) X(float, beamThreshold) \
+  X(float, thresholdSoft) X(float, spectralBloom) X(float, bloomTemp) X(float, bloomThreshold) \
+  X(float, mix) X(float, hudSize) X(int, hudOnOff)
+
+typedef struct {
+  BEAM_PARAMS(KS_FIELD)
+  int width;
+  int height;
+} KestraneBeamParams;
+
+KS_FUNC float beam_quintic(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
+
+/* Values of one frame: they depend on the record and the frame size only. */
+typedef struct {
+  int path; /* one path: the engine has no uniform branch */
+  KsHudBox hud;
+  float tR, tG, tB; /* bloom tint from the temperature */
+  /* HUD panels */
+  int H, bh, bw, by_s, box_1_x, box_2_x;
+  float fbh, fbw, curve_e;
+} BeamFrame;
+#define BEAM_PATHS 1
+
+KS_FUNC void beam_frame(const KestraneBeamParams* p, int W, int H, BeamFrame* f) {
+  f->path = 0;
+  const float T = p->bloomTemp;
+  f->tR = 1.0f; f->tG = 1.0f; f->tB = 1.0f;
+  if (T > 0.0f) {
+    f->tG = 1.0f - 0.15f * T;
+    f->tB = 1.0f - 0.35f * T;
+  } else if (T < 0.0f) {
+    f->tR = 1.0f + 0.4f * T;
+    f->tG = 1.0f + 0.2f * T;
+  }
+
+  const float b_sc = (float)W / 1920.0f;
+  const float t_sc = b_sc * p->hudSize;
+  const int m_g = (int)(60.0f * b_sc);
+  f->H = H;
+  f->bh = ks_to_int(150.0f * t_sc);
+  f->bw = ks_to_int(220.0f * t_sc);
+  const int gap = ks_to_int(30.0f * t_sc);
+  f->by_s = H - m_g - f->bh;
+  f->box_1_x = W - m_g - 2 * f->bw - gap;
+  f->box_2_x = W - m_g - f->bw;
+  f->fbh = (float)f->bh;
+  f->fbw = (float)f->bw;
+  /* The panel-1 curve is the full-strength expansion, without the threshold gate. */
+  f->curve_e = (1.0f - p->beamIntensity) + p->expansionRatio * p->beamIntensity;
+
+  /* A negative side (a HUD size below the range) leaves no panel pixel at all. */
+  f->hud.on = (p->hudOnOff && W > 800 && f->bw >= 0 && f->bh >= 0) ? 1 : 0;
+  f->hud.x0 = f->box_1_x;
+  f->hud.x1 = f->box_2_x + f->bw + 1;
+  f->hud.y0 = H - 1 - (f->by_s + f->bh);
+  f->hud.y1 = H - f->by_s;
+}
+
+/* HUD: the expansion curve over the identity diagonal (left panel), the threshold
+ * and bloom gates with a marker at the pixel's own luma (right panel). Returns 1 and
+ * sets the colour for panel pixels, which are not floored. */
+KS_FUNC int beam_hud(int x, int y, float L, float oR, float oG, float oB, const KestraneBeamParams* p,
+                     const BeamFrame* f, float* hR, float* hG, float* hB) {
+  if (!f->hud.on) return 0;
+  const int pY = f->H - 1 - y;
+  if (pY < f->by_s || pY > f->by_s + f->bh) return 0;
+  const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
+  if (x >= f->box_1_x && x <= f->box_1_x + f->bw) {
+    const float nx = (float)(x - f->box_1_x) / f->fbw;
+    if (ks_fabs(ny - ks_pow(nx, f->curve_e)) < 0.012f) {
+      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
+    } else if (ks_fabs(ny - nx) < 0.005f) {
+      *hR = 0.2f; *hG = 0.2f; *hB = 0.2f;
+    } else {
+      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
+    }
+    return 1;
+  }
+  if (x >= f->box_2_x && x <= f->box_2_x + f->bw) {
+    const float nx = (float)(x - f->box_2_x) / f->fbw;
+    if (ks_fabs(ny - beam_quintic(p->beamThreshold - p->thresholdSoft, p->beamThreshold + p->thresholdSoft, nx)) <
+        0.012f) {
+      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
+    } else if (ks_fabs(ny - beam_quintic(p->bloomThreshold - 0.25f, p->bloomThreshold + 0.25f, nx)) < 0.012f) {
+      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
+    } else if (ks_fabs(nx - L) < 0.008f) {
+      *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
+    } else {
+      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+KS_FUNC void beam_pixel(int x, int y, float R, float G, float B, float A, const KestraneBeamParams* p,
+                        const BeamFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  const float L = ks_max(ks_trinity_luma(R, G, B), 0.00001f);
+  const float m = beam_quintic(p->beamThreshold - p->thresholdSoft, p->beamThreshold + p->thresholdSoft, L);
+
+  /* Power expansion of the gated tones: a ratio below 1 lifts them. */
+  const float k = p->beamIntensity * m;
+  const float e = (1.0f - k) + p->expansionRatio * k;
+  float xR = ks_pow(ks_max(R, 0.00001f), e);
+  float xG = ks_pow(ks_max(G, 0.00001f), e);
+  float xB = ks_pow(ks_max(B, 0.00001f), e);
+
+  /* Luminous pressure: saturation pushed about the expanded luma. */
+  const float Lx = ks_trinity_luma(xR, xG, xB);
+  const float pr = 1.0f + p->pressure * m * p->beamIntensity;
+  xR = Lx + (xR - Lx) * pr;
+  xG = Lx + (xG - Lx) * pr;
+  xB = Lx + (xB - Lx) * pr;
+
+  /* Spectral bloom toward the tinted brightest channel, gated on the source luma;
+   * it does not depend on the beam intensity. */
+  const float bm = beam_quintic(p->bloomThreshold - 0.25f, p->bloomThreshold + 0.25f, L);
+  const float peak = ks_max(xR, ks_max(xG, xB));
+  const float bt = p->spectralBloom * bm;
+  const float fR = ks_mix(xR, peak * f->tR, bt);
+  const float fG = ks_mix(xG, peak * f->tG, bt);
+  const float fB = ks_mix(xB, peak * f->tB, bt);
+
+  const float oR = ks_mix(R, fR, p->mix);
+  const float oG = ks_mix(G, fG, p->mix);
+  const float oB = ks_mix(B, fB, p->mix);
+
+  *outA = A;
+  if (beam_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;
+  *outR = ks_max(oR, 0.0f);
+  *outG = ks_max(oG, 0.0f);
+  *outB = ks_max(oB, 0.0f);
+}
+
+KS_FUNC void kestrane_beam_transform(int x, int y, float R, float G, float B, float A, const KestraneBeamParams* p,
+                                     float* outR, float* outG, float* outB, float* outA) {
+  BeamFrame f;
+  beam_frame(p, p->width, p->height, &f);
+  beam_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
+}
+
+KS_KERNEL_ENTRIES(KestraneBeamKernelBuffers, KestraneBeamKernelFunc, BEAM_PARAMS, KestraneBeamParams,
+                  kestrane_beam_transform)
+KS_CPU_ROWS(KestraneBeamParams, BeamFrame, beam_frame, beam_pixel, BEAM_PATHS)
+
+#endif

@@ -1,0 +1,6 @@
+#include "KestraneBeam.h"
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
+  static KestraneBeamFactory beamPlugin;
+  ids.push_back(&beamPlugin);
+}

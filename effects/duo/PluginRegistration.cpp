@@ -1,0 +1,6 @@
+#include "KestraneDuo.h"
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
+  static KestraneDuoFactory duoPlugin;
+  ids.push_back(&duoPlugin);
+}
