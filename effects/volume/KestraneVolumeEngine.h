@@ -58,6 +58,15 @@ KS_FUNC float vol_sat_knee(float s, float piv) {
   return ks_tanh_knee(s, piv, 1.0f - piv);
 }
 
+/* ks_pow_nonneg for an exponent taken from the record: `ok` is 1 when the frame has
+ * found the exponent positive, where the zero-base shortcut holds, and 0 otherwise,
+ * where z is 0 and this is the plain power. A multiply, not a test, for the reason
+ * ks_pow_nonneg gives. */
+KS_FUNC float vol_pow_nonneg(float v, float y, float ok) {
+  const float z = ok * (1.0f - ks_min(v * 1.2676506e30f * 1.2676506e30f, 1.0f));
+  return ks_pow(v + z, y) * (1.0f - z);
+}
+
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
   int path; /* the engine: 0 Radial, 1 Volume, 2 AETHER */
@@ -68,6 +77,7 @@ typedef struct {
   float piv;            /* saturation knee start */
   float t_h;            /* target hue on the hexcone circle */
   float half_w, soft_w; /* hue window: full up to half_w, gone at soft_w */
+  float slope_ok;       /* 1 when the density slope is positive (see vol_pow_nonneg) */
   /* HUD: gate box, compression box and hue circle, rows counted upward */
   int H, bh, bys, bw, gx, sx;
   float c_rad, ccx, ccy, target_ang, hue_arc;
@@ -88,6 +98,7 @@ KS_FUNC void volume_frame(const KestraneVolumeParams* p, int W, int H, VolumeFra
   f->t_h = t_h - 6.0f * ks_floor(t_h / 6.0f);
   f->half_w = p->hueWidth * 0.5f;
   f->soft_w = f->half_w + p->hueSoft;
+  f->slope_ok = p->slope > 0.0f ? 1.0f : 0.0f;
 
   const float bsc = (float)W / 1920.0f;
   const float tsc = bsc * p->hudSize;
@@ -189,7 +200,8 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
     const float dv = n_lum - p->volPivot;
     gain_mod *= ks_exp(-(dv * dv) / 0.15f);
   } else if (f->path == VOL_ENG_AETHER) {
-    gain_mod *= ks_pow(n_lum, KS_INV_PHI);
+    /* Log spaces clamp their darkest pixels to 0: see ks_pow_nonneg. */
+    gain_mod *= ks_pow_nonneg(n_lum, KS_INV_PHI);
   }
   gain_mod += p->hiVol * hi_w * g_scale;
 
@@ -209,7 +221,8 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
   float oB = r_lum + (b - r_lum) * final_ratio;
 
   /* Subtractive density: saturated shadows darken. */
-  const float d_slope = ks_pow(ks_max(compsat, 0.0f), p->slope);
+  /* Every grey pixel has a zero saturation here. */
+  const float d_slope = vol_pow_nonneg(ks_max(compsat, 0.0f), p->slope, f->slope_ok);
   const float d_str = p->loDens * lo_w * g_scale * mask * d_slope;
   const float d_div = 1.0f / (1.0f + (1.5f * d_str + 0.000001f));
   oR *= d_div;

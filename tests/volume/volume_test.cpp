@@ -263,6 +263,26 @@ TEST(VolumeEngine, StrongestGainsStayFiniteInLogC4AndDwg) {
     }
 }
 
+// The density slope's power keeps zero bases (every grey pixel) off the CPU's slow
+// vector path: it must give the plain power bit for bit, with the frame's flag as the
+// frame sets it, for every slope a record may hold.
+TEST(VolumeEngine, ZeroSafePowerIsThePlainPower) {
+  const float bases[] = {0.0f, 1e-45f, 1e-40f, 1.17549435e-38f, 1e-30f, 6e-8f, 0.25f, 0.5f, 1.0f, 1.1f, 7.0f, INFINITY};
+  const float slopes[] = {0.5f, 1.0f, 1.5f, 2.5f, 40.0f, INFINITY, 0.0f, -0.0f, -1.0f, -INFINITY, NAN};
+  for (float y : slopes) {
+    KestraneVolumeParams p = record({{"slope", y}});
+    VolumeFrame f;
+    volume_frame(&p, 1920, 1080, &f);
+    for (float v : bases) {
+      const float got = vol_pow_nonneg(v, y, f.slope_ok), want = powf(v, y);
+      EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want)))
+          << v << " ^ " << y << ": " << got << " against " << want;
+    }
+  }
+  // The fixed exponent of the AETHER gain.
+  for (float v : bases) EXPECT_EQ(ks_pow_nonneg(v, KS_INV_PHI), powf(v, KS_INV_PHI)) << v;
+}
+
 TEST(VolumeEngine, KneeStaysFiniteForHugeArgumentsOnTheEngineItself) {
   // Negative channels against a tiny maximum give saturations up to 1e10 and more.
   const KestraneVolumeParams p = record({{"chromGain", 2}, {"engine", 0}, {"hudOnOff", 0}, {"edgeKnee", 0.1}});
