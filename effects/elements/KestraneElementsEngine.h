@@ -43,9 +43,14 @@ KS_FUNC float elem_contrast(float v, float safe_piv, float contrast) {
   return ks_pow(ks_max(v / safe_piv, 0.0001f), contrast) * safe_piv;
 }
 
-/* Saturation knee: tanh roll-off above p_v; a range below 0.001 means no knee. */
+/* Saturation knee: tanh roll-off above p_v; a range below 0.001 means no knee. The
+ * CPU's vector loop works the knee out either way, so without one it takes a range
+ * of 1 and drops the result: a zero range would hand tanh infinities, which the
+ * vector tanh sends down its slow scalar path. */
 KS_FUNC float elem_sat_knee(float s, float p_v, float ran) {
-  return ran < 0.001f ? s : ks_tanh_knee(s, p_v, ran);
+  const int on = !(ran < 0.001f);
+  const float k = ks_tanh_knee(s, p_v, on ? ran : 1.0f);
+  return on ? k : s;
 }
 
 /* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed
