@@ -122,11 +122,16 @@ KS_FUNC float tone_weight(float R, float B, float L, float sat, const KestraneTo
 }
 
 /* Tanh gamut knee: saturation above the threshold rolls off towards 1; chroma is
- * scaled about the source luma. */
+ * scaled about the source luma. A range below 0.001 means no knee; the CPU's vector
+ * loop works the knee out either way, so it then takes a range of 1 and drops the
+ * result, rather than hand tanh the infinities that send the vector tanh down its
+ * slow scalar path. */
 KS_FUNC float tone_knee_factor(float r, float g, float b, float thr) {
   const float s = ks_saturation(r, g, b);
   const float range = 1.0f - thr;
-  const float sk = range < 0.001f ? s : ks_tanh_knee(s, thr, range);
+  const int on = !(range < 0.001f);
+  const float k = ks_tanh_knee(s, thr, on ? range : 1.0f);
+  const float sk = on ? k : s;
   return sk / ks_max(0.001f, s);
 }
 
