@@ -53,6 +53,15 @@ KS_FUNC float elem_sat_knee(float s, float p_v, float ran) {
   return on ? k : s;
 }
 
+/* ks_density_link(v, dw) for the dw of a zero link weight: 0 times a value in
+ * [0, inf], so +0, or NaN when that value is infinite. The link's exponent is then
+ * +-0 and exp of it exactly 1 (a finite v comes back unchanged), or NaN (so is the
+ * result, as for every v that is not finite): the same values without the exp and
+ * log calls the vector loop would make. */
+KS_FUNC float elem_link_unweighted(float v, float dw) {
+  return v * (1.0f + dw * (v - v));
+}
+
 /* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed
  * value blended back. */
 KS_FUNC float elem_highlight(float f, float m_v) {
@@ -101,7 +110,7 @@ KS_FUNC void elem_balance_linear(float R, float G, float B, float L, float guard
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
-  int path; /* the balance engine: 0 Linear Offset Legacy, 1 AETHER Dye Planckian */
+  int path; /* balance engine * 2 + density link on; engine 0 Linear Offset Legacy, 1 AETHER */
   KsHudBox hud;
   float g_m, g_vol;       /* balance and spectral-volume gains of the colour space */
   float s_reach;          /* the shadow guard is fully open from L = 1/s_reach */
@@ -118,10 +127,9 @@ typedef struct {
   int H, bh, ev_w, cv_w, start_x, box_y, box2_x, box3_x;
   float h_bh, v_x, v_y, dot_r, fill;
 } ElementsFrame;
-#define ELEMENTS_PATHS 2
+#define ELEMENTS_PATHS 4
 
 KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, ElementsFrame* f) {
-  f->path = p->p_Engine == ELEM_ENG_AETHER ? 1 : 0;
   f->g_m = p->p_Gamut == ELEM_SPACE_DWG ? 1.2f : (p->p_Gamut == ELEM_SPACE_C4 ? 1.5f : 1.0f);
   f->g_vol = p->p_Gamut >= ELEM_SPACE_DWG ? 2.8f : (p->p_Gamut == ELEM_SPACE_2020 ? 1.5f : 1.0f);
   f->s_reach = 12.0f * (1.0f - p->p_ShadowBias) + 3.0f * p->p_ShadowBias;
@@ -141,6 +149,8 @@ KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, Eleme
   f->ran = 1.0f - f->p_v;
   f->sv_k = p->p_SVC * 0.5f * f->g_vol;
   f->link_k = (p->p_Contrast - 1.0f + p->p_DensLink) * 1.5f;
+  /* Contrast 1 with no density link (the defaults) gives the link no weight. */
+  f->path = (p->p_Engine == ELEM_ENG_AETHER ? 2 : 0) + (f->link_k == 0.0f ? 0 : 1);
   f->keep_shine = 1.0f - p->p_Shine;
   f->hi_comp = p->p_HiComp > 0 ? 1 : 0;
 
@@ -178,7 +188,7 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
   guard = guard * guard * (3.0f - 2.0f * guard);
 
   float bR, bG, bB;
-  if (f->path == 1)
+  if (f->path >= 2)
     elem_balance_aether(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
   else
     elem_balance_linear(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
@@ -207,9 +217,16 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
 
   const float d_w = f->link_k * ks_max(1.1f - Y_cont, 0.0f);
   const float li = p->p_Shine;
-  float fR = ks_density_link(rR, d_w) * f->keep_shine + rR * li;
-  float fG = ks_density_link(rG, d_w) * f->keep_shine + rG * li;
-  float fB = ks_density_link(rB, d_w) * f->keep_shine + rB * li;
+  float fR, fG, fB;
+  if (f->path & 1) {
+    fR = ks_density_link(rR, d_w) * f->keep_shine + rR * li;
+    fG = ks_density_link(rG, d_w) * f->keep_shine + rG * li;
+    fB = ks_density_link(rB, d_w) * f->keep_shine + rB * li;
+  } else {
+    fR = elem_link_unweighted(rR, d_w) * f->keep_shine + rR * li;
+    fG = elem_link_unweighted(rG, d_w) * f->keep_shine + rG * li;
+    fB = elem_link_unweighted(rB, d_w) * f->keep_shine + rB * li;
+  }
 
   if (f->hi_comp) {
     const float m_v = ks_clamp(1.0f - Y_cont, 0.0f, 1.0f) * 0.10f;

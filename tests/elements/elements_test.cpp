@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Fixture.h"
@@ -226,6 +227,30 @@ TEST(ElementsEngine, AetherFloorsChannelsAtOrAboveOneBeforeExposure) {
 // the blend gave inf * 0 = NaN: the Linear engine at contrast 2, density link 1 turned
 // (100, -38, 0) into NaN, written as 0. Now the exponent is held where the product
 // would overflow; finite results are untouched.
+// Without link weight (contrast 1, no density link) the engine skips the link's exp
+// and log: its shortcut must give the link's own values, bit for bit, for the weights
+// such a frame can produce (0 times a value in [0, inf]) and any channel.
+TEST(ElementsEngine, UnweightedDensityLinkIsTheLinkItself) {
+  const float values[] = {0.0f, -0.0f, 1e-45f, 0.25f, 1.0f, 1.1f, 7.0f, -3.0f, 1e30f, -1e30f, FLT_MAX, -FLT_MAX,
+                          INFINITY, -INFINITY, NAN};
+  for (float m : {0.0f, 0.5f, 1.1f, 1e38f, INFINITY}) {
+    const float dw = 0.0f * m;
+    for (float v : values) {
+      const float got = elem_link_unweighted(v, dw), want = ks_density_link(v, dw);
+      EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want)))
+          << v << " with weight " << dw << ": " << got << " against " << want;
+    }
+  }
+  // The frame takes the shortcut only for a zero weight.
+  for (const auto& [contrast, link, on] : {std::tuple{1.0, 0.0, 0}, {1.0, 0.5, 1}, {1.5, 0.0, 1}, {2.0, 1.0, 1}}) {
+    const KestraneElementsParams p = record({{"contrast", contrast}, {"densityLink", link}, {"engine", 1}}, 1, 1);
+    ElementsFrame f;
+    elements_frame(&p, 1920, 1080, &f);
+    EXPECT_EQ(f.path & 1, on) << "contrast " << contrast << " link " << link;
+    EXPECT_EQ(f.path >> 1, 1);
+  }
+}
+
 TEST(ElementsFaults, DensityLinkAboveOnePointOneStaysFinite) {
   struct Case {
     double lumaIndep;
