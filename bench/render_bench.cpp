@@ -1,12 +1,13 @@
 // Render throughput of every bundle through the stand-in host.
 //
-//   kestrane-bench [--size WxH] [--reps N] [--no-opencl] [--help] [BundleName ...]
+//   kestrane-bench [--size WxH] [--reps N] [--threads N] [--no-opencl] [--help] [BundleName ...]
 //
 // For each bundle, at its default settings and at its stressed setting
 // (bench/stress/<Name>.txt: every stage of its engine active, HUD on): the render
 // action alone (images allocated before timing), median of N runs on the CPU with all
 // the host's threads, in Mpixel/s and as the ratio to the pass-through bundle on the
-// same skeleton; then OpenCL on the host's device (PoCL here: a regression guard, not
+// same skeleton, timed again just before each effect so that drift in the machine's
+// speed does not skew the ratio; then OpenCL on the host's device (PoCL here: a regression guard, not
 // a speed target). The host's own share is the time of a render whose window is one
 // pixel.
 #include <algorithm>
@@ -27,15 +28,17 @@ namespace {
 
 struct Options {
   int width = 3840, height = 2160, reps = 5;
+  unsigned threads = 0;  // 0: every CPU
   bool openCL = true;
   std::vector<std::string> bundles;
 };
 
 const char* const kUsage =
-    "usage: kestrane-bench [--size WxH] [--reps N] [--no-opencl] [--help] [BundleName ...]\n"
+    "usage: kestrane-bench [--size WxH] [--reps N] [--threads N] [--no-opencl] [--help] [BundleName ...]\n"
     "  Times each bundle's render of a WxH float RGBA chart (default 3840x2160) on the CPU,\n"
-    "  with every thread of the host, and through OpenCL, at its default settings and at\n"
-    "  the stressed setting of bench/stress/<Name>.txt; median of N runs (default 5).\n"
+    "  with every thread of the host (or N), and through OpenCL, at its default settings and\n"
+    "  at the stressed setting of bench/stress/<Name>.txt; median of N runs (default 5).\n"
+    "  Each ratio is to the pass-through bundle timed just before, on the same threads.\n"
     "  BundleName is the effect's name without the Kestrane prefix (Punch, Tone...);\n"
     "  none: every bundle built.\n";
 
@@ -92,6 +95,12 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+khost::HostOptions hostOptions(unsigned threads) {
+  khost::HostOptions o;
+  o.numCPUs = threads;
+  return o;
+}
+
 struct Bench {
   khost::Host host;
   std::shared_ptr<khost::Bundle> bundle;
@@ -99,7 +108,7 @@ struct Bench {
   std::unique_ptr<khost::Instance> instance;
   bool ok = false;
 
-  explicit Bench(const std::string& name) {
+  Bench(const std::string& name, unsigned threads) : host(hostOptions(threads)) {
     std::string err;
     bundle = khost::Bundle::open(std::string(KESTRANE_BUNDLE_DIR) + "/Kestrane" + name + ".ofx.bundle", &err);
     if (!bundle) {
@@ -170,6 +179,13 @@ int main(int argc, char** argv) {
       }
     } else if (!std::strcmp(a, "--reps") && i + 1 < argc) {
       o.reps = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(a, "--threads") && i + 1 < argc) {
+      const int n = std::atoi(argv[++i]);
+      if (n <= 0) {
+        std::fprintf(stderr, "kestrane-bench: --threads takes a positive number\n");
+        return 2;
+      }
+      o.threads = static_cast<unsigned>(n);
     } else if (!std::strcmp(a, "--no-opencl")) {
       o.openCL = false;
     } else if (a[0] == '-') {
@@ -187,7 +203,7 @@ int main(int argc, char** argv) {
   const double mpix = static_cast<double>(o.width) * o.height / 1e6;
   const OfxRectI full = src.bounds, onePixel{0, 0, 1, 1};
 
-  Bench copy("BenchCopy");
+  Bench copy("BenchCopy", o.threads);
   if (!copy.ok) return 1;
   const double copyCpu = copy.medianOf(o.reps, src, out, full, false);
   const double hostShare = copy.medianOf(o.reps, src, out, onePixel, false);
@@ -203,7 +219,7 @@ int main(int argc, char** argv) {
     Settings stress;
     std::string err;
     const bool haveStress = readStress(name, &stress, &err);
-    Bench b(name);
+    Bench b(name, o.threads);
     if (!b.ok) {
       std::printf("%-12s %-9s %14s\n", name.c_str(), "-", "failed");
       status = 1;
@@ -217,6 +233,7 @@ int main(int argc, char** argv) {
         status = 1;
         continue;
       }
+      const double copyNow = copy.medianOf(o.reps, src, out, full, false);
       const double cpu = b.medianOf(o.reps, src, out, full, false);
       if (cpu < 0) {
         std::printf("%-12s %-9s %14s\n", name.c_str(), label, "failed");
@@ -227,7 +244,7 @@ int main(int argc, char** argv) {
       if (o.openCL) cl = b.medianOf(std::max(1, o.reps / 2), src, out, full, true);
       char clText[32] = "-";
       if (o.openCL) std::snprintf(clText, sizeof clText, cl < 0 ? "failed" : "%.1f", mpix / cl);
-      std::printf("%-12s %-9s %14.1f %12.1f %16s\n", name.c_str(), label, mpix / cpu, cpu / copyCpu, clText);
+      std::printf("%-12s %-9s %14.1f %12.1f %16s\n", name.c_str(), label, mpix / cpu, cpu / copyNow, clText);
       std::fflush(stdout);
     }
   }

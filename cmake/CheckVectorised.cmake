@@ -1,5 +1,5 @@
 # Checks an engine's CPU row units (ctest runs this once per effect):
-#   cmake -DENGINE=<engine header> -DROWS=<cpu_rows.h> -DREPORTS=<a.vec|b.vec|...>
+#   cmake -DROWS=<cpu_rows.h> -DREPORTS=<a.vec|b.vec|...>
 #         -DOBJECTS=<a.o|b.o|...> -DNM=<nm> -P CheckVectorised.cmake
 # 1. In every instruction set's report the pixel loop (the line marked
 #    ks-vector-loop in cpu_rows.h) vectorised for every path of the engine, and
@@ -17,12 +17,6 @@ foreach(line IN LISTS rows_lines)
 endforeach()
 if(NOT marker)
   message(FATAL_ERROR "no ks-vector-loop marker in ${ROWS}")
-endif()
-
-file(READ "${ENGINE}" engine_text)
-if(engine_text MATCHES "KS_CPU_ROWS_WHOLE\\(")
-  message("${ENGINE}: not split into a frame and a pixel part yet; nothing to check")
-  return()
 endif()
 
 string(REPLACE "|" ";" REPORTS "${REPORTS}")

@@ -82,7 +82,7 @@ function(kestrane_add_effect name)
     string(REPLACE ";" "|" reports "${reports}")
     string(TOLOWER "${name}" lower)
     add_test(NAME ${name}Vectorised.RowLoop
-      COMMAND ${CMAKE_COMMAND} -DENGINE=${engine} -DROWS=${PROJECT_SOURCE_DIR}/skeleton/kernel/cpu_rows.h
+      COMMAND ${CMAKE_COMMAND} -DROWS=${PROJECT_SOURCE_DIR}/skeleton/kernel/cpu_rows.h
               "-DREPORTS=${reports}" "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${rows_target}>,|>" -DNM=${CMAKE_NM}
               -P ${PROJECT_SOURCE_DIR}/cmake/CheckVectorised.cmake)
     set_tests_properties(${name}Vectorised.RowLoop PROPERTIES LABELS "${lower}")

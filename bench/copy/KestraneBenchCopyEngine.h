@@ -13,15 +13,34 @@ typedef struct {
   int height;
 } KestraneBenchCopyParams;
 
+typedef struct {
+  int path;
+  KsHudBox hud;
+} BenchCopyFrame;
+
+KS_FUNC void bench_copy_frame(const KestraneBenchCopyParams* p, int W, int H, BenchCopyFrame* f) {
+  (void)p; (void)W; (void)H;
+  f->path = 0;
+  f->hud.on = 0;
+  f->hud.x0 = f->hud.x1 = f->hud.y0 = f->hud.y1 = 0;
+}
+
+KS_FUNC void bench_copy_pixel(int x, int y, float r, float g, float b, float a, const KestraneBenchCopyParams* p,
+                              const BenchCopyFrame* f, float* outR, float* outG, float* outB, float* outA) {
+  (void)x; (void)y; (void)p; (void)f;
+  *outR = r; *outG = g; *outB = b; *outA = a;
+}
+
 KS_FUNC void kestrane_bench_copy_transform(int x, int y, float r, float g, float b, float a,
                                            const KestraneBenchCopyParams* p, float* outR, float* outG,
                                            float* outB, float* outA) {
-  (void)x; (void)y; (void)p;
-  *outR = r; *outG = g; *outB = b; *outA = a;
+  BenchCopyFrame f;
+  bench_copy_frame(p, p->width, p->height, &f);
+  bench_copy_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
 }
 
 KS_KERNEL_ENTRIES(KestraneBenchCopyKernelBuffers, KestraneBenchCopyKernelFunc, BENCH_COPY_PARAMS,
                   KestraneBenchCopyParams, kestrane_bench_copy_transform)
-KS_CPU_ROWS_WHOLE(KestraneBenchCopyParams, kestrane_bench_copy_transform, KS_WHOLE_LEAD_RECORD)
+KS_CPU_ROWS(KestraneBenchCopyParams, BenchCopyFrame, bench_copy_frame, bench_copy_pixel, 1)
 
 #endif

@@ -136,43 +136,8 @@ inline void ks_rows_run(const void* record, int W, int H, int x0, int x1, int y,
   }                                                                                                     \
   KS_CPU_ROWS_ENTRY(ks_cpu_engine)
 
-/* An engine not (yet) split: its whole transform per pixel, one path, no HUD box. */
-struct ks_whole_frame {
-  int path;
-  KsHudBox hud;
-  int W, H;
-};
-KS_FUNC void ks_whole_frame_fn(const void* p, int W, int H, ks_whole_frame* f) {
-  (void)p;
-  f->path = 0;
-  f->hud.on = 0;
-  f->hud.x0 = f->hud.x1 = f->hud.y0 = f->hud.y1 = 0;
-  f->W = W;
-  f->H = H;
-}
-#define KS_WHOLE_LEAD_RECORD
-#define KS_WHOLE_LEAD_WH f->W, f->H,
-#define KS_CPU_ROWS_WHOLE(RECORD, TRANSFORM, LEAD)                                                     \
-  namespace {                                                                                           \
-  struct ks_cpu_engine {                                                                                \
-    typedef RECORD Record;                                                                              \
-    typedef ks_whole_frame Frame;                                                                       \
-    enum { kPaths = 1 };                                                                                \
-    static inline __attribute__((always_inline)) void frame(const Record* p, int W, int H, Frame* f) {  \
-      ks_whole_frame_fn(p, W, H, f);                                                                    \
-    }                                                                                                   \
-    static inline __attribute__((always_inline)) void pixel(int x, int y, float r, float g, float b,    \
-                                                            float a, const Record* p, const Frame* f,   \
-                                                            float* oR, float* oG, float* oB, float* oA) { \
-      TRANSFORM(LEAD x, y, r, g, b, a, p, oR, oG, oB, oA);                                              \
-    }                                                                                                   \
-  };                                                                                                    \
-  }                                                                                                     \
-  KS_CPU_ROWS_ENTRY(ks_cpu_engine)
-
 #else
 #define KS_CPU_ROWS(RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS)
-#define KS_CPU_ROWS_WHOLE(RECORD, TRANSFORM, LEAD)
 #endif
 
 #endif

@@ -258,6 +258,9 @@ void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool r
 
 std::vector<std::string> runnableCpuPaths() {
   std::vector<std::string> paths{"scalar", "sse2"};
+#if defined(KESTRANE_ONE_CPU_ROW_UNIT)
+  return paths;  // the wider paths run this very code
+#endif
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) paths.push_back("avx2");
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
