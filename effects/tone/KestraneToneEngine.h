@@ -44,8 +44,6 @@ typedef struct {
   /* HUD: gate box and hue wheel, rows counted upward */
   int H, bh, bw, bys, box_x;
   float r, cx, cy, ring_w, mark_r, dot_r;
-  float mkx[6], mky[6];       /* hue markers from the wheel's centre */
-  float tgx, tgy;             /* dye target from the wheel's centre */
 } ToneFrame;
 #define TONE_PATHS 5
 
@@ -78,19 +76,6 @@ KS_FUNC void tone_frame(const KestraneToneParams* p, int W, int H, ToneFrame* f)
   f->ring_w = 1.5f * t_sc;
   f->mark_r = 2.5f * t_sc;
   f->dot_r = 4.0f * t_sc;
-  /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  for (int i = 0; i < 6; ++i) {
-    const float a = -(float)i * 1.047197f + rot_off;
-    f->mkx[i] = ks_cos(a) * 0.9f * f->r;
-    f->mky[i] = ks_sin(a) * 0.9f * f->r;
-  }
-  /* Products left to right as for the markers, the strength last: the disc's edge
-   * pixels depend on that order. */
-  const float t = -(p->colorDirection / 6.0f) * 6.283185f + rot_off;
-  const float reach = ks_min(p->toningStrength, 1.0f);
-  f->tgx = ks_cos(t) * 0.8f * f->r * reach;
-  f->tgy = ks_sin(t) * 0.8f * f->r * reach;
 
   /* The box around both panels, rows counted upward; two pixels to spare around the
    * wheel for rounding. A wheel beyond any frame takes every pixel. */
@@ -163,19 +148,29 @@ KS_FUNC int tone_hud(int x, int y, float L, float oR, float oG, float oB, const 
   const float dy = f->cy - (float)pY;
   if (dx * dx + dy * dy >= r * r) return 0;
 
+  /* The markers and the target are placed here, for wheel pixels only: the GPU
+   * kernels run the frame part for every pixel, and this trigonometry would cost
+   * them more than the grade. Hue 0 of the 0-6 scale sits at 300 degrees,
+   * counting counter-clockwise. */
+  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
   const float d = ks_sqrt(dx * dx + dy * dy);
   int grey = ks_fabs(d - r) < f->ring_w;
   for (int i = 0; i < 6 && !grey; ++i) {
-    const float mx = dx - f->mkx[i];
-    const float my = dy - f->mky[i];
+    const float a = -(float)i * 1.047197f + rot_off;
+    const float mx = dx - ks_cos(a) * 0.9f * r;
+    const float my = dy - ks_sin(a) * 0.9f * r;
     grey = ks_sqrt(mx * mx + my * my) < f->mark_r;
   }
   if (grey) {
     *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
     return 1;
   }
-  const float tx = dx - f->tgx;
-  const float ty = dy - f->tgy;
+  /* Products left to right as for the markers, the strength last: the disc's edge
+   * pixels depend on that order. */
+  const float t = -(p->colorDirection / 6.0f) * 6.283185f + rot_off;
+  const float reach = ks_min(p->toningStrength, 1.0f);
+  const float tx = dx - ks_cos(t) * 0.8f * r * reach;
+  const float ty = dy - ks_sin(t) * 0.8f * r * reach;
   if (ks_sqrt(tx * tx + ty * ty) < f->dot_r) {
     *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
   } else {
