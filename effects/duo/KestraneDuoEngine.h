@@ -5,6 +5,7 @@
 #include "../../skeleton/kernel/colour.h"
 #include "../../skeleton/kernel/entry.h"
 
+/* Colour-space values; the chroma scale is ks_chroma_gamut_scale. */
 #define DUO_SPACE_709 0
 #define DUO_SPACE_2020 1
 #define DUO_SPACE_DWG 2
@@ -36,9 +37,7 @@ typedef struct {
 KS_FUNC void duo_zone(float hue, float sat, float zone_range, float dye, float g_m, DuoZone* z) {
   float dR, dG, dB;
   duo_get_dye_vec(hue, &dR, &dG, &dB);
-  const float t_luma = ks_trinity_luma(dR, dG, dB);
-  z->t_u = (dR - t_luma) * sat * g_m;
-  z->t_v = (dB - t_luma) * sat * g_m;
+  ks_dye_chroma(dR, dG, dB, sat, g_m, &z->t_u, &z->t_v);
   z->e_range = zone_range * 0.45f * g_m;
   z->soft = 0.4f * g_m;
   z->dye = dye;
@@ -52,11 +51,10 @@ KS_FUNC void duo_apply_zone(float red, float blue, float r_lum, const DuoZone* z
   const float du = u - z->t_u;
   const float dv = v - z->t_v;
   const float dist = ks_sqrt(du * du + dv * dv + 1e-10f);
-  const float q = 1.0f - ks_clamp((dist - z->e_range) / z->soft, 0.0f, 1.0f);
-  const float pull = dist <= z->e_range ? 1.0f : q * q * (3.0f - 2.0f * q);
+  const float pull = ks_zone_pull(dist, z->e_range, z->soft);
   const float s_r = r_lum + u + (z->t_u - u) * pull;
   const float s_b = r_lum + v + (z->t_v - v) * pull;
-  const float s_g = (r_lum - (0.236f * s_r + 0.146f * s_b)) / 0.618f;
+  const float s_g = ks_trinity_green(r_lum, s_r, s_b);
   /* Trinity luma invariant: the moved colour keeps the source's luma. */
   const float n = ks_max(ks_trinity_luma(s_r, s_g, s_b), 0.00001f);
   const float keep = r_lum / n;
@@ -71,74 +69,20 @@ typedef struct {
   int path; /* one path: the colour space only scales values */
   KsHudBox hud;
   DuoZone zA, zB;
-  /* HUD: crossover box (left column, width, top row counted downward, height), the
-   * target disc (centre, radius) and the angle of each target. */
-  int H, box_x, bw, by_s, bh;
-  float fbw, fbh, t_sc, cx, cy, rad;
-  float a1, a2;
+  KsBoxWheel lay; /* HUD: the crossover box and the target disc */
+  float a1, a2;   /* the angle of each target */
 } DuoFrame;
 #define DUO_PATHS 1
 
-KS_FUNC float duo_gamut_scale(int gamut) {
-  if (gamut == DUO_SPACE_709) return 1.0f;
-  if (gamut == DUO_SPACE_2020) return 1.8f;
-  return 2.5f;
-}
-
 KS_FUNC void duo_frame(const KestraneDuoParams* p, int W, int H, DuoFrame* f) {
   f->path = 0;
-  const float g_m = duo_gamut_scale(p->gamut);
+  const float g_m = ks_chroma_gamut_scale(p->gamut);
   duo_zone(p->hueA, p->satA, p->rangeA, p->dyeA, g_m, &f->zA);
   duo_zone(p->hueB, p->satB, p->rangeB, p->dyeB, g_m, &f->zB);
 
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int m_g = ks_to_int(60.0f * b_sc); /* the margin ignores the HUD size */
-  f->H = H;
-  f->t_sc = t_sc;
-  f->bh = ks_to_int(150.0f * t_sc);
-  f->bw = ks_to_int(220.0f * t_sc);
-  f->by_s = H - m_g - f->bh;
-  f->box_x = W - m_g - f->bw;
-  f->fbw = (float)f->bw;
-  f->fbh = (float)f->bh;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - f->bh;
-  f->rad = (float)f->bh / 2.0f;
-  f->cx = (float)circ_x + f->rad;
-  f->cy = (float)f->by_s + f->rad;
-
-  /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  f->a1 = rot_off - (p->hueA / 6.0f) * 6.283185f;
-  f->a2 = rot_off - (p->hueB / 6.0f) * 6.283185f;
-
-  /* Both panels within their bounding columns and rows, whatever the sign of the sizes. */
-  const int disc_x2 = circ_x + f->bh;
-  const int box_x2 = f->box_x + f->bw;
-  const int xa = circ_x < disc_x2 ? circ_x : disc_x2;
-  const int xb = f->box_x < xa ? f->box_x : xa;
-  const int xc = circ_x > disc_x2 ? circ_x : disc_x2;
-  const int xd = box_x2 > xc ? box_x2 : xc;
-  const int p_lo = f->bh < 0 ? f->by_s + f->bh : f->by_s;
-  const int p_hi = f->bh < 0 ? f->by_s : f->by_s + f->bh;
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  f->hud.x0 = xb;
-  f->hud.x1 = xd + 1;
-  f->hud.y0 = H - 1 - p_hi;
-  f->hud.y1 = H - p_lo;
-}
-
-/* Whether a disc pixel (dx, dy), d from the centre, lies within `size` of the target
- * r sat from the centre at angle a. The target's cosine and sine are worked out only
- * for pixels near its circle: by the triangle inequality no other pixel can be
- * within `size` of it (the slack covers rounding), so skipping them changes nothing,
- * and the GPU kernels do not pay for them on every pixel. */
-KS_FUNC int duo_near_target(float dx, float dy, float d, float a, float rad, float sat, float size) {
-  const float slack = 1.0f + 0.001f * ks_fabs(rad);
-  if (!(ks_fabs(d - ks_fabs(rad * sat)) < size + slack)) return 0;
-  const float tx = dx - ks_cos(a) * rad * sat;
-  const float ty = dy - ks_sin(a) * rad * sat;
-  return ks_sqrt(tx * tx + ty * ty) < size;
+  f->a1 = ks_wheel_hue_angle(p->hueA);
+  f->a2 = ks_wheel_hue_angle(p->hueB);
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* HUD: the crossover box (curve and a marker at the pixel's own luma) and, to its
@@ -147,40 +91,30 @@ KS_FUNC int duo_near_target(float dx, float dy, float d, float a, float rad, flo
 KS_FUNC int duo_hud(int x, int y, float r_lum, float fR, float fG, float fB, const KestraneDuoParams* p,
                     const DuoFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  if (x >= f->box_x && x <= f->box_x + f->bw && pY >= f->by_s && pY <= f->by_s + f->bh) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
     const float g_v = duo_q_sm(p->pivot - p->smooth, p->pivot + p->smooth, nx);
-    if (ks_fabs(ny - g_v) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
-    if (ks_fabs(nx - r_lum) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
+    if (ks_fabs(ny - g_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - r_lum) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
   } else {
-    const float dx = (float)x - f->cx;
-    const float dy = f->cy - (float)pY; /* upward on screen */
+    const float rad = l->r;
+    const float dx = (float)x - l->cx;
+    const float dy = l->cy - (float)pY; /* upward on screen */
     const float d2 = dx * dx + dy * dy;
-    if (!(d2 < f->rad * f->rad)) return 0;
+    if (!(d2 < rad * rad)) return 0;
     const float d = ks_sqrt(d2);
-    if (ks_fabs(d - f->rad) < 1.5f * f->t_sc) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
-    if (duo_near_target(dx, dy, d, f->a1, f->rad, p->satA, 4.0f * f->t_sc)) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
-    if (duo_near_target(dx, dy, d, f->a2, f->rad, p->satB, 3.0f * f->t_sc)) {
-      *hR = 0.7f; *hG = 0.7f; *hB = 0.7f;
-      return 1;
-    }
+    const float slack = ks_wheel_slack(rad);
+    if (ks_fabs(d - rad) < 1.5f * l->t_sc) return ks_hud_grey(0.4f, hR, hG, hB);
+    /* Each target r sat out. */
+    if (ks_wheel_near(dx, dy, d, f->a1, rad, p->satA, 1.0f, 4.0f * l->t_sc, slack))
+      return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_wheel_near(dx, dy, d, f->a2, rad, p->satB, 1.0f, 3.0f * l->t_sc, slack))
+      return ks_hud_grey(0.7f, hR, hG, hB);
   }
-  *hR = ks_hud_dim(fR, 0.4f); *hG = ks_hud_dim(fG, 0.4f); *hB = ks_hud_dim(fB, 0.4f);
-  return 1;
+  return ks_hud_dimmed(fR, fG, fB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void duo_pixel(int x, int y, float R, float G, float B, float A, const KestraneDuoParams* p,

@@ -22,7 +22,7 @@ typedef struct {
 
 KS_FUNC float ink_q_sm_t(float lo, float hi, float v) { return ks_quintic_smooth(lo, hi, v); }
 KS_FUNC float ink_soft_knee(float x, float t, float k) { return ks_soft_knee(x, t, k); }
-KS_FUNC float ink_hypot(float x, float y) { return ks_sqrt(x * x + y * y); }
+KS_FUNC float ink_hypot(float x, float y) { return ks_hypot(x, y); }
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
@@ -35,9 +35,8 @@ typedef struct {
   float in_pow;        /* shadow-weight power, 2.5 * inertia */
   float g_lo, g_hi;    /* highlight gate edges */
   float knee_div;      /* tanh range of the gamut knee */
-  /* HUD */
-  int H, mg, bh, bw, box_x;
-  float t_sc, fbh, fbw, cx, cy, r, vx, vy, vlen2;
+  KsBoxWheel lay;      /* HUD: the graph box and, 40 apart, the compass */
+  float vx, vy, vlen2; /* the density vector */
   int vec_on;
 } InkFrame;
 #define INK_PATHS 1
@@ -59,39 +58,13 @@ KS_FUNC void ink_frame(const KestraneInkParams* p, int W, int H, InkFrame* f) {
   f->g_hi = p->p_H_Gate + p->p_Gate_Soft;
   f->knee_div = ks_max(1.0f - p->p_EdgeKnee, 0.01f);
 
-  /* HUD: the graph box at the right, the compass square to its left. */
-  const float b_sc = (float)W / 1920.0f;
-  f->t_sc = b_sc * p->p_HUDSize;
-  f->H = H;
-  f->mg = ks_to_int(60.0f * b_sc);
-  f->bh = ks_to_int(150.0f * f->t_sc);
-  f->bw = ks_to_int(220.0f * f->t_sc);
-  f->box_x = W - f->mg - f->bw;
-  const int circ_x = f->box_x - ks_to_int(40.0f * f->t_sc) - f->bh;
-  f->fbh = (float)f->bh;
-  f->fbw = (float)f->bw;
-  f->r = f->fbh / 2.0f;
-  f->cx = (float)circ_x + f->r;
-  f->cy = (float)(H - f->mg - f->bh) + f->r;
+  ks_box_wheel((p->p_VizHUD > 0 && W > 800) ? 1 : 0, W, H, p->p_HUDSize, 40.0f, &f->lay, &f->hud);
   /* Density vector of the three dye directions, 120 degrees apart. */
-  f->vx = (f->dR * -0.866f + f->dG * 0.0f + f->dB * 0.866f) * f->r * 0.75f;
-  f->vy = (f->dR * 0.5f + f->dG * -1.0f + f->dB * 0.5f) * f->r * 0.75f;
+  const float r = f->lay.r;
+  f->vx = (f->dR * -0.866f + f->dG * 0.0f + f->dB * 0.866f) * r * 0.75f;
+  f->vy = (f->dR * 0.5f + f->dG * -1.0f + f->dB * 0.5f) * r * 0.75f;
   f->vlen2 = f->vx * f->vx + f->vy * f->vy;
   f->vec_on = ks_sqrt(f->vlen2) > 1.0f ? 1 : 0;
-  f->hud.on = (p->p_VizHUD > 0 && W > 800) ? 1 : 0;
-  /* Both panels, taken with magnitudes so that a negative scale still keeps every
-   * drawn pixel inside: the box, and the compass's square about its centre. */
-  const int ra = (f->bh < 0 ? -f->bh : f->bh) / 2 + 2;
-  const int icx = circ_x + f->bh / 2, top = H - f->mg - f->bh, icy = top + f->bh / 2;
-  const int bx_hi = f->box_x + f->bw, by_hi = H - f->mg;
-  const int x_lo = icx - ra < f->box_x ? icx - ra : f->box_x;
-  const int x_hi = icx + ra > bx_hi ? icx + ra : bx_hi;
-  const int p_lo = icy - ra < top ? icy - ra : top;
-  const int p_hi = icy + ra > by_hi ? icy + ra : by_hi;
-  f->hud.x0 = x_lo;
-  f->hud.x1 = x_hi + 1;
-  f->hud.y0 = H - 1 - p_hi;
-  f->hud.y1 = H - p_lo;
 }
 
 /* HUD: graph box (gate curve, shadow-weight curve, the pixel's own luma) and a
@@ -100,46 +73,33 @@ KS_FUNC void ink_frame(const KestraneInkParams* p, int W, int H, InkFrame* f) {
 KS_FUNC int ink_hud(int x, int y, float Y, float fR, float fG, float fB, const InkFrame* f, float* hR, float* hG,
                     float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  const int top = f->H - f->mg - f->bh;
-  if (x >= f->box_x && x <= f->box_x + f->bw && pY >= top && pY <= f->H - f->mg) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->H - f->mg - pY) / f->fbh;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
     const float gate_v = 1.0f - ink_q_sm_t(f->g_lo, f->g_hi, nx);
     const float iner_v = ks_pow(ks_max(1.0f - nx, 0.0f), f->in_pow);
-    if (ks_fabs(ny - gate_v) < 0.012f || ks_fabs(ny - iner_v) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - Y) < 0.006f) {
-      *hR = 0.35f; *hG = 0.35f; *hB = 0.35f;
-    } else {
-      *hR = ks_hud_dim(fR, 0.35f); *hG = ks_hud_dim(fG, 0.35f); *hB = ks_hud_dim(fB, 0.35f);
-    }
-    return 1;
+    if (ks_fabs(ny - gate_v) < 0.012f || ks_fabs(ny - iner_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - Y) < 0.006f) return ks_hud_grey(0.35f, hR, hG, hB);
+    return ks_hud_dimmed(fR, fG, fB, 0.35f, hR, hG, hB);
   }
-  const float dx = (float)x - f->cx;
-  const float dy = f->cy - (float)pY;
-  const float r = f->r;
+  const float dx = (float)x - l->cx;
+  const float dy = l->cy - (float)pY;
+  const float r = l->r;
   if (!(dx * dx + dy * dy < r * r)) return 0;
-  const float t = f->t_sc;
+  const float t = l->t_sc;
   const float ring = ks_fabs(ink_hypot(dx, dy) - r);
   const float ax = 0.866f * r, ay = 0.5f * r;
   const float pr = f->vec_on ? ks_clamp((dx * f->vx + dy * f->vy) / f->vlen2, 0.0f, 1.0f) : 0.0f;
-  if (ring < 1.5f * t) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-  } else if ((ks_fabs(dx) < t && ks_fabs(dy) < 6.0f * t) || (ks_fabs(dy) < t && ks_fabs(dx) < 6.0f * t)) {
-    *hR = 0.5f; *hG = 0.5f; *hB = 0.5f;
-  } else if (ink_hypot(dx + ax, dy - ay) < 4.5f * t) {
-    *hR = 0.85f; *hG = 0.1f; *hB = 0.1f;
-  } else if (ink_hypot(dx, dy + r) < 4.5f * t) {
-    *hR = 0.1f; *hG = 0.85f; *hB = 0.1f;
-  } else if (ink_hypot(dx - ax, dy - ay) < 4.5f * t) {
-    *hR = 0.1f; *hG = 0.1f; *hB = 0.85f;
-  } else if (f->vec_on && ink_hypot(dx - pr * f->vx, dy - pr * f->vy) < 1.5f * t) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else {
-    *hR = ks_hud_dim(fR, 0.35f); *hG = ks_hud_dim(fG, 0.35f); *hB = ks_hud_dim(fB, 0.35f);
-  }
-  return 1;
+  if (ring < 1.5f * t) return ks_hud_grey(0.4f, hR, hG, hB);
+  if ((ks_fabs(dx) < t && ks_fabs(dy) < 6.0f * t) || (ks_fabs(dy) < t && ks_fabs(dx) < 6.0f * t))
+    return ks_hud_grey(0.5f, hR, hG, hB);
+  if (ink_hypot(dx + ax, dy - ay) < 4.5f * t) return ks_hud_rgb(0.85f, 0.1f, 0.1f, hR, hG, hB);
+  if (ink_hypot(dx, dy + r) < 4.5f * t) return ks_hud_rgb(0.1f, 0.85f, 0.1f, hR, hG, hB);
+  if (ink_hypot(dx - ax, dy - ay) < 4.5f * t) return ks_hud_rgb(0.1f, 0.1f, 0.85f, hR, hG, hB);
+  if (f->vec_on && ink_hypot(dx - pr * f->vx, dy - pr * f->vy) < 1.5f * t) return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_dimmed(fR, fG, fB, 0.35f, hR, hG, hB);
 }
 
 KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const KestraneInkParams* p,
@@ -150,7 +110,7 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
   float w = ks_pow(ks_max(1.0f - Y, 0.0f), f->in_pow);
   const float s = ks_saturation(R, G, B);
   w = w * ks_mix(1.0f, ks_sqrt(s), p->p_Stab);
-  if (f->skin) w = w * (1.0f - ks_min(0.85f, ks_max(0.0f, R - B) * 1.8f));
+  if (f->skin) w = w * ks_skin_guard(R, B);
 
   /* Beer-Lambert absorption per channel, never below the D-max floor. */
   float dR = R * ks_exp(f->aR * w);

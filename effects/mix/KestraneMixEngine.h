@@ -37,14 +37,11 @@ KS_FUNC void mix_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_fr
 
 /* Luminance gate of the engine and the HUD curve. */
 KS_FUNC float mix_gate(const KestraneMixParams* p, float v) {
-  return mix_quintic(p->shadowGate - p->gateSmoothness, p->shadowGate + p->gateSmoothness, v) *
-         (1.0f - mix_quintic(p->highlightGate - p->gateSmoothness, p->highlightGate + p->gateSmoothness, v));
+  return ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, v);
 }
 
 /* Engines outside 0 to 3 render as Full Dye Stain. */
-KS_FUNC int mix_engine(int engine) {
-  return (engine >= MIX_ENG_SUB && engine <= MIX_ENG_SOFT) ? engine : MIX_ENG_FULL;
-}
+KS_FUNC int mix_engine(int engine) { return ks_choice(engine, MIX_ENG_FULL, MIX_ENG_FULL); }
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
@@ -54,9 +51,7 @@ typedef struct {
   float tdR, tdG, tdB; /* target dye, white at saturation 0 */
   float d_val;         /* density scale of every engine */
   int hiComp;
-  /* HUD: the gate box (columns box_x..box_r, flipped rows box_t..box_b) and the wheel. */
-  int H, box_x, box_r, box_t, box_b;
-  float fbw, fbh, cx, cy, r_rad, r_rad2, ring, tick_r2, dot_d, tgt_x, tgt_y;
+  KsBoxWheel lay; /* HUD: the gate box and the hue wheel */
 } MixFrame;
 #define MIX_PATHS 5
 
@@ -72,36 +67,7 @@ KS_FUNC void mix_frame(const KestraneMixParams* p, int W, int H, MixFrame* f) {
   f->d_val = 1.5f * p->targetDensity;
   f->hiComp = p->hiComp > 0 ? 1 : 0;
 
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int m_g = (int)(60.0f * b_sc);
-  const int bh = ks_to_int(150.0f * t_sc);
-  const int bw = ks_to_int(220.0f * t_sc);
-  f->H = H;
-  f->box_x = W - m_g - bw;
-  f->box_r = W - m_g;
-  f->box_t = H - m_g - bh;
-  f->box_b = H - m_g;
-  f->fbw = (float)bw;
-  f->fbh = (float)bh;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - bh;
-  f->r_rad = (float)bh / 2.0f;
-  f->r_rad2 = f->r_rad * f->r_rad;
-  f->cx = (float)circ_x + f->r_rad;
-  f->cy = (float)f->box_t + f->r_rad;
-  f->ring = 1.5f * t_sc;
-  f->tick_r2 = 0.75f * f->r_rad2;
-  f->dot_d = 5.0f * t_sc;
-  const float t_ang = -0.666667f * MIX_PI + ((p->targetHue - 3.0f) / 6.0f) * (2.0f * MIX_PI);
-  f->tgt_x = ks_cos(t_ang) * f->r_rad * 0.8f * p->targetSat;
-  f->tgt_y = ks_sin(t_ang) * f->r_rad * 0.8f * p->targetSat;
-
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  /* The wheel lies left of the box, within the box's rows. */
-  f->hud.x0 = circ_x < f->box_x ? circ_x : f->box_x;
-  f->hud.x1 = f->box_r + 1;
-  f->hud.y0 = H - 1 - f->box_b;
-  f->hud.y1 = H - f->box_t;
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* HUD: the gate box with the luminance gate, and to its left the hue wheel with six
@@ -110,41 +76,37 @@ KS_FUNC void mix_frame(const KestraneMixParams* p, int W, int H, MixFrame* f) {
 KS_FUNC int mix_hud(int x, int y, float fR, float fG, float fB, const KestraneMixParams* p, const MixFrame* f,
                     float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  if (x >= f->box_x && x <= f->box_r && pY >= f->box_t && pY <= f->box_b) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->box_b - pY) / f->fbh;
-    if (ks_fabs(ny - mix_gate(p, nx)) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else {
-      *hR = ks_hud_dim(fR, 0.4f); *hG = ks_hud_dim(fG, 0.4f); *hB = ks_hud_dim(fB, 0.4f);
-    }
-    return 1;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
+    if (ks_fabs(ny - mix_gate(p, nx)) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    return ks_hud_dimmed(fR, fG, fB, 0.4f, hR, hG, hB);
   }
 
-  const float dx = (float)x - f->cx;
-  const float dy = (float)pY - f->cy; /* positive downward: angles run clockwise on screen */
+  const float dx = (float)x - l->cx;
+  const float dy = (float)pY - l->cy; /* positive downward: angles run clockwise on screen */
   const float d2 = dx * dx + dy * dy;
-  if (!(d2 < f->r_rad2)) return 0;
-  int grey = ks_fabs(ks_sqrt(d2) - f->r_rad) < f->ring;
+  const float r2 = l->r * l->r;
+  if (!(d2 < r2)) return 0;
+  int grey = ks_fabs(ks_sqrt(d2) - l->r) < 1.5f * l->t_sc;
   const float ang = ks_atan2(dy, dx);
   for (int i = 0; i < 6; ++i) {
     const float m_ang = ((float)i / 6.0f) * (2.0f * MIX_PI) - 0.666667f * MIX_PI;
     /* Wrapped into (-pi, pi], so the 180 degree tick shows on both sides of the axis. */
     float da = ang - m_ang;
     da = da + (2.0f * MIX_PI) * ks_floor((MIX_PI - da) / (2.0f * MIX_PI));
-    if (ks_fabs(da) < 0.025f && d2 > f->tick_r2) grey = 1;
+    if (ks_fabs(da) < 0.025f && d2 > 0.75f * r2) grey = 1;
   }
-  const float tx = dx - f->tgt_x;
-  const float ty = dy - f->tgt_y;
-  if (grey) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-  } else if (ks_sqrt(tx * tx + ty * ty) < f->dot_d) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else {
-    *hR = ks_hud_dim(fR, 0.4f); *hG = ks_hud_dim(fG, 0.4f); *hB = ks_hud_dim(fB, 0.4f);
-  }
-  return 1;
+  if (grey) return ks_hud_grey(0.4f, hR, hG, hB);
+  /* The target, placed here for wheel pixels only: the GPU kernels run the frame part
+   * for every pixel. */
+  const float t_ang = -0.666667f * MIX_PI + ((p->targetHue - 3.0f) / 6.0f) * (2.0f * MIX_PI);
+  const float tx = dx - ks_cos(t_ang) * l->r * 0.8f * p->targetSat;
+  const float ty = dy - ks_sin(t_ang) * l->r * 0.8f * p->targetSat;
+  if (ks_hypot(tx, ty) < 5.0f * l->t_sc) return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_dimmed(fR, fG, fB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const KestraneMixParams* p,
@@ -180,14 +142,12 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
     pB = B * ks_exp(-d_val * (1.0f - tdB) * weight);
   } else if (eng == MIX_ENG_SOFT) {
     /* Shadow taper u^2 (3 - 2u), u = 1 - n_lum. */
-    const float u = 1.0f - n_lum;
-    const float h_g = u * u * (3.0f - 2.0f * u);
+    const float h_g = ks_smooth3(1.0f - n_lum);
     pR = R - tdR * weight * (1.0f - R) * h_g * d_val;
     pG = G - tdG * weight * (1.0f - G) * h_g * d_val;
     pB = B - tdB * weight * (1.0f - B) * h_g * d_val;
   } else {
-    const float u = 1.0f - n_lum;
-    const float h_g = u * u * (3.0f - 2.0f * u);
+    const float h_g = ks_smooth3(1.0f - n_lum);
     pR = R - tdR * weight * h_g * d_val * 1.33f;
     pG = G - tdG * weight * h_g * d_val * 1.33f;
     pB = B - tdB * weight * h_g * d_val * 1.33f;

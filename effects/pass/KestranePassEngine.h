@@ -45,9 +45,7 @@ typedef struct {
   PassBand band[3];
   int inverse;
   float rej, pass_gain; /* pass weight mix(rej, 1, mask) = rej + pass_gain * mask */
-  /* HUD: gate box and band ring */
-  int H, box_x, bw, bh, by_s;
-  float fbw, fbh, cx, cy, r_hud, dot_r;
+  KsBoxWheel lay; /* HUD: the gate box and the band ring (the HUD has no size of its own) */
 } PassFrame;
 #define PASS_PATHS 1
 
@@ -72,30 +70,10 @@ KS_FUNC void pass_frame(const KestranePassParams* p, int W, int H, PassFrame* f)
   f->rej = 1.0f - p->masterStrength;
   f->pass_gain = 1.0f - f->rej;
 
-  const float b_sc = (float)W / 1920.0f;
-  f->bh = ks_to_int(150.0f * b_sc);
-  const int m_g = ks_to_int(60.0f * b_sc);
-  f->by_s = H - m_g - f->bh;
-  f->bw = ks_to_int(220.0f * b_sc);
-  f->box_x = W - m_g - f->bw;
-  const int circ_x = f->box_x - ks_to_int(30.0f * b_sc) - f->bh;
-  f->H = H;
-  f->fbw = (float)f->bw;
-  f->fbh = (float)f->bh;
-  f->cx = (float)circ_x + f->fbh / 2.0f;
-  f->cy = (float)f->by_s + f->fbh / 2.0f;
-  f->r_hud = f->fbh / 2.0f;
-  f->dot_r = 5.0f * b_sc;
-  pass_band_frame(p->band1Enable, p->band1Hue, p->band1Width, p->band1Soft, f->r_hud, &f->band[0]);
-  pass_band_frame(p->band2Enable, p->band2Hue, p->band2Width, p->band2Soft, f->r_hud, &f->band[1]);
-  pass_band_frame(p->band3Enable, p->band3Hue, p->band3Width, p->band3Soft, f->r_hud, &f->band[2]);
-
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  /* Box and ring share their rows; the ring lies left of the box. */
-  f->hud.x0 = circ_x;
-  f->hud.x1 = f->box_x + f->bw + 1;
-  f->hud.y0 = H - 1 - (f->by_s + f->bh);
-  f->hud.y1 = H - f->by_s;
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, 1.0f, 30.0f, &f->lay, &f->hud);
+  pass_band_frame(p->band1Enable, p->band1Hue, p->band1Width, p->band1Soft, f->lay.r, &f->band[0]);
+  pass_band_frame(p->band2Enable, p->band2Hue, p->band2Width, p->band2Soft, f->lay.r, &f->band[1]);
+  pass_band_frame(p->band3Enable, p->band3Hue, p->band3Width, p->band3Soft, f->lay.r, &f->band[2]);
 }
 
 /* HUD: gate box in the bottom-right corner and, to its left, a ring with a dot and a
@@ -103,46 +81,35 @@ KS_FUNC void pass_frame(const KestranePassParams* p, int W, int H, PassFrame* f)
 KS_FUNC int pass_hud(int x, int y, float oR, float oG, float oB, const KestranePassParams* p, const PassFrame* f,
                      float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  if (x >= f->box_x && x <= f->box_x + f->bw && pY >= f->by_s && pY <= f->by_s + f->bh) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
-    const float g_c = pass_quintic(p->shadowGate - p->gateSmoothness, p->shadowGate + p->gateSmoothness, nx) *
-                      (1.0f - pass_quintic(p->highlightGate - p->gateSmoothness,
-                                           p->highlightGate + p->gateSmoothness, nx));
-    if (ks_fabs(ny - g_c) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
+    const float g_c = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
+    if (ks_fabs(ny - g_c) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
 
-  const float dx = (float)x - f->cx;
-  const float dy = (float)pY - f->cy;
+  const float dx = (float)x - l->cx;
+  const float dy = (float)pY - l->cy;
   const float dist_hud = ks_sqrt(dx * dx + dy * dy);
-  if (!(dist_hud > 0.70f * f->r_hud && dist_hud < f->r_hud)) return 0;
+  if (!(dist_hud > 0.70f * l->r && dist_hud < l->r)) return 0;
   const float ang = ks_atan2(dy, dx) / 6.283185f + 0.5f;
   int dot = 0;
   float sm = 0.0f;
   for (int i = 0; i < 3; ++i) {
     const PassBand* b = &f->band[i];
     if (!b->on) continue;
-    const float tx = dx - b->dot_x;
-    const float ty = dy - b->dot_y;
-    dot = dot || ks_sqrt(tx * tx + ty * ty) < f->dot_r;
+    dot = dot || ks_hypot(dx - b->dot_x, dy - b->dot_y) < 5.0f * l->t_sc;
     sm = ks_max(sm, pass_band(ang, b->t_hue, b->t_half_width, b->t_soft, 1.0f));
   }
-  if (dot) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else if (dist_hud < 0.85f * f->r_hud && sm > 0.05f) {
-    *hR = ks_hud_dim(oR, 0.4f) * (1.0f - sm) + 0.5f * sm;
-    *hG = ks_hud_dim(oG, 0.4f) * (1.0f - sm) + 0.5f * sm;
-    *hB = ks_hud_dim(oB, 0.4f) * (1.0f - sm) + 0.5f * sm;
-  } else {
-    *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
+  if (dot) return ks_hud_grey(1.0f, hR, hG, hB);
+  if (dist_hud < 0.85f * l->r && sm > 0.05f) {
+    return ks_hud_rgb(ks_hud_dim(oR, 0.4f) * (1.0f - sm) + 0.5f * sm, ks_hud_dim(oG, 0.4f) * (1.0f - sm) + 0.5f * sm,
+                      ks_hud_dim(oB, 0.4f) * (1.0f - sm) + 0.5f * sm, hR, hG, hB);
   }
-  return 1;
+  return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void pass_pixel(int x, int y, float r, float g, float b, float a, const KestranePassParams* p,

@@ -58,71 +58,24 @@ typedef struct {
   KsHudBox hud;
   float log_p, dens;
   float loR, loG, loB, hiR, hiG, hiB; /* the shadow and highlight dyes */
-  /* HUD: curve box (left column, width, top row counted downward, height), the hue
-   * wheel (centre, radius) and the angle and reach of each dye's dot. */
-  int H, box_x, bw, by_s, bh;
-  float fbw, fbh, t_sc, cx, cy, rad;
-  float rot_off, lo_ang, lo_reach, hi_ang, hi_reach;
+  /* HUD: the curve box and the hue wheel, and the angle and reach of each dye's dot. */
+  KsBoxWheel lay;
+  float lo_ang, lo_reach, hi_ang, hi_reach;
 } SplitFrame;
 #define SPLIT_PATHS 5
 
-/* Whether a wheel pixel (dx, dy), d from the centre, lies within `size` of the point
- * k r reach from the centre at angle a. The point's cosine and sine are worked out
- * only for pixels near its circle: by the triangle inequality no other pixel can be
- * within `size` of it (the slack covers rounding), so skipping them changes nothing,
- * and the GPU kernels do not pay for them on every pixel. */
-KS_FUNC int split_wheel_near(float dx, float dy, float d, float a, float k, float rad, float reach, float size,
-                             float slack) {
-  if (!(ks_fabs(d - ks_fabs(k * rad * reach)) < size + slack)) return 0;
-  const float mx = dx - ks_cos(a) * k * rad * reach;
-  const float my = dy - ks_sin(a) * k * rad * reach;
-  return ks_sqrt(mx * mx + my * my) < size;
-}
-
 KS_FUNC void split_frame(const KestraneSplitParams* p, int W, int H, SplitFrame* f) {
-  f->path = (p->engine >= SPLIT_ENG_SUB && p->engine <= SPLIT_ENG_SOFT) ? p->engine : SPLIT_ENG_FULL;
+  f->path = ks_choice(p->engine, SPLIT_ENG_FULL, SPLIT_ENG_FULL);
   f->log_p = ks_log_pivot(p->gamut);
   f->dens = p->targetDensity * 1.5f;
   split_dye_from_hue(p->lowHue + p->globalHuePivot, &f->loR, &f->loG, &f->loB);
   split_dye_from_hue(p->highHue + p->globalHuePivot, &f->hiR, &f->hiG, &f->hiB);
 
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int m_g = ks_to_int(60.0f * b_sc); /* the margin ignores the HUD size */
-  f->H = H;
-  f->t_sc = t_sc;
-  f->bh = ks_to_int(150.0f * t_sc);
-  f->bw = ks_to_int(220.0f * t_sc);
-  f->by_s = H - m_g - f->bh;
-  f->box_x = W - m_g - f->bw;
-  f->fbw = (float)f->bw;
-  f->fbh = (float)f->bh;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - f->bh;
-  f->rad = (float)f->bh / 2.0f;
-  f->cx = (float)circ_x + f->rad;
-  f->cy = (float)f->by_s + f->rad;
-
-  /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
-  f->rot_off = 1.5708f + 0.5236f + 3.14159f;
-  f->lo_ang = -((p->lowHue + p->globalHuePivot) / 6.0f) * 6.283185f + f->rot_off;
-  f->hi_ang = -((p->highHue + p->globalHuePivot) / 6.0f) * 6.283185f + f->rot_off;
+  f->lo_ang = ks_wheel_hue_angle(p->lowHue + p->globalHuePivot);
+  f->hi_ang = ks_wheel_hue_angle(p->highHue + p->globalHuePivot);
   f->lo_reach = ks_min(p->lowStrength, 1.0f);
   f->hi_reach = ks_min(p->highStrength, 1.0f);
-
-  /* Both panels within their bounding columns and rows, whatever the sign of the sizes. */
-  const int wheel_x2 = circ_x + f->bh;
-  const int box_x2 = f->box_x + f->bw;
-  const int xa = circ_x < wheel_x2 ? circ_x : wheel_x2;
-  const int xb = f->box_x < xa ? f->box_x : xa;
-  const int xc = circ_x > wheel_x2 ? circ_x : wheel_x2;
-  const int xd = box_x2 > xc ? box_x2 : xc;
-  const int p_lo = f->bh < 0 ? f->by_s + f->bh : f->by_s;
-  const int p_hi = f->bh < 0 ? f->by_s : f->by_s + f->bh;
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  f->hud.x0 = xb;
-  f->hud.x1 = xd + 1;
-  f->hud.y0 = H - 1 - p_hi;
-  f->hud.y1 = H - p_lo;
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* HUD: the curve box (gate, high and low crossover masks over normalised luma) and,
@@ -131,54 +84,32 @@ KS_FUNC void split_frame(const KestraneSplitParams* p, int W, int H, SplitFrame*
 KS_FUNC int split_hud(int x, int y, float oR, float oG, float oB, const KestraneSplitParams* p,
                       const SplitFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  float k = 0.4f;
-  if (x >= f->box_x && x <= f->box_x + f->bw && pY >= f->by_s && pY <= f->by_s + f->bh) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
     /* The gate without the engine's highlight knee. */
     const float gv = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSoftness, nx);
     const float m = split_quintic_smooth(p->splitPivot - p->crossoverSmooth, p->splitPivot + p->crossoverSmooth, nx);
-    if (ks_fabs(ny - gv) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
-    if (ks_fabs(ny - m) < 0.012f) {
-      *hR = 0.9f; *hG = 0.5f; *hB = 0.2f;
-      return 1;
-    }
-    if (ks_fabs(ny - (1.0f - m)) < 0.012f) {
-      *hR = 0.2f; *hG = 0.5f; *hB = 0.9f;
-      return 1;
-    }
+    if (ks_fabs(ny - gv) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(ny - m) < 0.012f) return ks_hud_rgb(0.9f, 0.5f, 0.2f, hR, hG, hB);
+    if (ks_fabs(ny - (1.0f - m)) < 0.012f) return ks_hud_rgb(0.2f, 0.5f, 0.9f, hR, hG, hB);
   } else {
-    const float dx = (float)x - f->cx;
-    const float dy = f->cy - (float)pY; /* upward on screen */
-    if (!(dx * dx + dy * dy < f->rad * f->rad)) return 0;
+    const float rad = l->r;
+    const float dx = (float)x - l->cx;
+    const float dy = l->cy - (float)pY; /* upward on screen */
+    if (!(dx * dx + dy * dy < rad * rad)) return 0;
     const float d = ks_sqrt(dx * dx + dy * dy);
-    const float slack = 1.0f + 0.001f * ks_fabs(f->rad);
-    int grey = ks_fabs(d - f->rad) < 1.5f * f->t_sc;
-    for (int i = 0; i < 6; ++i) {
-      /* Marker i at hue i, 0.9 r out. */
-      const float a = -(float)i * 1.047197f + f->rot_off;
-      grey = grey | split_wheel_near(dx, dy, d, a, 0.9f, f->rad, 1.0f, 2.5f * f->t_sc, slack);
-    }
-    if (grey) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
+    const float slack = ks_wheel_slack(rad);
+    if (ks_wheel_grid(dx, dy, d, rad, 0.9f, rad, l->t_sc)) return ks_hud_grey(0.4f, hR, hG, hB);
     /* The dots reach 0.8 r out at full strength. */
-    if (split_wheel_near(dx, dy, d, f->lo_ang, 0.8f, f->rad, f->lo_reach, 4.0f * f->t_sc, slack)) {
-      *hR = 0.2f; *hG = 0.6f; *hB = 1.0f;
-      return 1;
-    }
-    if (split_wheel_near(dx, dy, d, f->hi_ang, 0.8f, f->rad, f->hi_reach, 5.0f * f->t_sc, slack)) {
-      *hR = 1.0f; *hG = 0.6f; *hB = 0.2f;
-      return 1;
-    }
+    if (ks_wheel_near(dx, dy, d, f->lo_ang, 0.8f, rad, f->lo_reach, 4.0f * l->t_sc, slack))
+      return ks_hud_rgb(0.2f, 0.6f, 1.0f, hR, hG, hB);
+    if (ks_wheel_near(dx, dy, d, f->hi_ang, 0.8f, rad, f->hi_reach, 5.0f * l->t_sc, slack))
+      return ks_hud_rgb(1.0f, 0.6f, 0.2f, hR, hG, hB);
   }
-  *hR = ks_hud_dim(oR, k); *hG = ks_hud_dim(oG, k); *hB = ks_hud_dim(oB, k);
-  return 1;
+  return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const KestraneSplitParams* p,
@@ -218,14 +149,12 @@ KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const
     pG = G * ks_exp(-(f->loG * s_lo + f->hiG * s_hi) * d);
     pB = B * ks_exp(-(f->loB * s_lo + f->hiB * s_hi) * d);
   } else if (eng == SPLIT_ENG_SOFT) {
-    const float t = 1.0f - n;
-    const float h_g = t * t * (3.0f - 2.0f * t);
+    const float h_g = ks_smooth3(1.0f - n);
     pR = R - f->loR * s_lo * (1.0f - R) * h_g * d - f->hiR * s_hi * (1.0f - R) * h_g * d;
     pG = G - f->loG * s_lo * (1.0f - G) * h_g * d - f->hiG * s_hi * (1.0f - G) * h_g * d;
     pB = B - f->loB * s_lo * (1.0f - B) * h_g * d - f->hiB * s_hi * (1.0f - B) * h_g * d;
   } else {
-    const float t = 1.0f - n;
-    const float h_g = t * t * (3.0f - 2.0f * t);
+    const float h_g = ks_smooth3(1.0f - n);
     pR = R - f->loR * s_lo * h_g * d * 1.5f - f->hiR * s_hi * h_g * d * 1.5f;
     pG = G - f->loG * s_lo * h_g * d * 1.5f - f->hiG * s_hi * h_g * d * 1.5f;
     pB = B - f->loB * s_lo * h_g * d * 1.5f - f->hiB * s_hi * h_g * d * 1.5f;

@@ -41,18 +41,13 @@ typedef struct {
   int hi_comp;                /* highlight compression on */
   float dR, dG, dB;           /* dye colour */
   float delR, delG, delB;     /* Delta engine's shift per unit weight */
-  /* HUD: gate box and hue wheel, rows counted upward */
-  int H, bh, bw, bys, box_x;
-  float r, cx, cy, ring_w, mark_r, dot_r;
+  KsBoxWheel lay;             /* HUD: gate box and hue wheel */
 } ToneFrame;
 #define TONE_PATHS 5
 
-KS_FUNC int tone_min_i(int a, int b) { return a < b ? a : b; }
-KS_FUNC int tone_max_i(int a, int b) { return a > b ? a : b; }
-
 KS_FUNC void tone_frame(const KestraneToneParams* p, int W, int H, ToneFrame* f) {
   /* Any engine value past Soft Mask renders as Full Dye Stain. */
-  f->path = (p->engine >= TONE_ENG_SUB && p->engine <= TONE_ENG_SOFT) ? p->engine : TONE_ENG_FULL;
+  f->path = ks_choice(p->engine, TONE_ENG_FULL, TONE_ENG_FULL);
   f->gm = p->gamut == TONE_CS_2020 ? 1.5f : (p->gamut >= TONE_CS_DWG ? 2.5f : 1.0f);
   f->skin = p->skinSafe > 0 ? 1 : 0;
   f->hi_comp = p->hiComp > 0 ? 1 : 0;
@@ -61,37 +56,7 @@ KS_FUNC void tone_frame(const KestraneToneParams* p, int W, int H, ToneFrame* f)
   f->delG = (f->dG - 1.0f) * 0.25f;
   f->delB = (f->dB - 1.0f) * 0.25f;
 
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int mg = (int)(60.0f * b_sc);
-  f->H = H;
-  f->bh = ks_to_int(150.0f * t_sc);
-  f->bw = ks_to_int(220.0f * t_sc);
-  f->bys = H - mg - f->bh;
-  f->box_x = W - mg - f->bw;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - f->bh;
-  f->r = (float)f->bh / 2.0f;
-  f->cx = (float)circ_x + f->r;
-  f->cy = (float)f->bys + f->r;
-  f->ring_w = 1.5f * t_sc;
-  f->mark_r = 2.5f * t_sc;
-  f->dot_r = 4.0f * t_sc;
-
-  /* The box around both panels, rows counted upward; two pixels to spare around the
-   * wheel for rounding. A wheel beyond any frame takes every pixel. */
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  const float rr = ks_fabs(f->r);
-  if (rr < 1048576.0f && ks_fabs(f->cx) < 4194304.0f && ks_fabs(f->cy) < 4194304.0f) {
-    const int lo = tone_min_i(f->bys, (int)ks_floor(f->cy - rr) - 2);
-    const int hi = tone_max_i(f->bys + f->bh, (int)ks_floor(f->cy + rr) + 2);
-    f->hud.x0 = tone_min_i(f->box_x, (int)ks_floor(f->cx - rr) - 2);
-    f->hud.x1 = tone_max_i(f->box_x + f->bw + 1, (int)ks_floor(f->cx + rr) + 3);
-    f->hud.y0 = H - 1 - hi;
-    f->hud.y1 = H - lo;
-  } else {
-    f->hud.x0 = -16777216; f->hud.x1 = 16777216;
-    f->hud.y0 = -16777216; f->hud.y1 = 16777216;
-  }
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* Dye weight: luminance gate, shadow-reactive inertia, neutral-axis protection,
@@ -102,22 +67,15 @@ KS_FUNC float tone_weight(float R, float B, float L, float sat, const KestraneTo
   const float dark = 1.0f - ks_min(L, 0.999f);
   const float inertia = 1.0f + (dark * dark - 1.0f) * p->inertia;
   float w = gate * inertia * axis * p->toningStrength * f->gm * 0.45f;
-  if (f->skin) w = w * (1.0f - ks_min(0.85f, ks_max(0.0f, R - B) * 1.8f));
+  if (f->skin) w = w * ks_skin_guard(R, B);
   return w;
 }
 
-/* Tanh gamut knee: saturation above the threshold rolls off towards 1; chroma is
- * scaled about the source luma. A range below 0.001 means no knee; the CPU's vector
- * loop works the knee out either way, so it then takes a range of 1 and drops the
- * result, rather than hand tanh the infinities that send the vector tanh down its
- * slow scalar path. */
+/* Tanh gamut knee: saturation above the threshold rolls off towards 1 (no knee for
+ * a range below 0.001); chroma is scaled about the source luma. */
 KS_FUNC float tone_knee_factor(float r, float g, float b, float thr) {
   const float s = ks_saturation(r, g, b);
-  const float range = 1.0f - thr;
-  const int on = !(range < 0.001f);
-  const float k = ks_tanh_knee(s, thr, on ? range : 1.0f);
-  const float sk = on ? k : s;
-  return sk / ks_max(0.001f, s);
+  return ks_tanh_knee_or_none(s, thr, 1.0f - thr) / ks_max(0.001f, s);
 }
 
 /* HUD: a gate box in the bottom-right corner (gate curve, luma trace) and a hue
@@ -126,57 +84,31 @@ KS_FUNC float tone_knee_factor(float r, float g, float b, float thr) {
 KS_FUNC int tone_hud(int x, int y, float L, float oR, float oG, float oB, const KestraneToneParams* p,
                      const ToneFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  const int bh = f->bh, bw = f->bw, bys = f->bys, box_x = f->box_x;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
 
-  if (x >= box_x && x <= box_x + bw && pY >= bys && pY <= bys + bh) {
-    const float nx = (float)(x - box_x) / (float)bw;
-    const float ny = (float)(bys + bh - pY) / (float)bh;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
     const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
-    if (ks_fabs(ny - g) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - L) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    } else {
-      *hR = oR * 0.4f; *hG = oG * 0.4f; *hB = oB * 0.4f;
-    }
-    return 1;
+    if (ks_fabs(ny - g) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - L) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_rgb(oR * 0.4f, oG * 0.4f, oB * 0.4f, hR, hG, hB);
   }
 
-  const float r = f->r;
-  const float dx = (float)x - f->cx;
-  const float dy = f->cy - (float)pY;
+  const float r = l->r;
+  const float dx = (float)x - l->cx;
+  const float dy = l->cy - (float)pY;
   if (dx * dx + dy * dy >= r * r) return 0;
-
-  /* The markers and the target are placed here, for wheel pixels only: the GPU
-   * kernels run the frame part for every pixel, and this trigonometry would cost
-   * them more than the grade. Hue 0 of the 0-6 scale sits at 300 degrees,
-   * counting counter-clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
   const float d = ks_sqrt(dx * dx + dy * dy);
-  int grey = ks_fabs(d - r) < f->ring_w;
-  for (int i = 0; i < 6 && !grey; ++i) {
-    const float a = -(float)i * 1.047197f + rot_off;
-    const float mx = dx - ks_cos(a) * 0.9f * r;
-    const float my = dy - ks_sin(a) * 0.9f * r;
-    grey = ks_sqrt(mx * mx + my * my) < f->mark_r;
-  }
-  if (grey) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    return 1;
-  }
-  /* Products left to right as for the markers, the strength last: the disc's edge
-   * pixels depend on that order. */
-  const float t = -(p->colorDirection / 6.0f) * 6.283185f + rot_off;
+  if (ks_wheel_grid(dx, dy, d, r, 0.9f, r, l->t_sc)) return ks_hud_grey(0.4f, hR, hG, hB);
+  /* The target 0.8 r out at full strength; the disc's edge pixels depend on the
+   * products' order, the strength last. */
   const float reach = ks_min(p->toningStrength, 1.0f);
-  const float tx = dx - ks_cos(t) * 0.8f * r * reach;
-  const float ty = dy - ks_sin(t) * 0.8f * r * reach;
-  if (ks_sqrt(tx * tx + ty * ty) < f->dot_r) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else {
-    *hR = oR * 0.4f; *hG = oG * 0.4f; *hB = oB * 0.4f;
-  }
-  return 1;
+  if (ks_wheel_near(dx, dy, d, ks_wheel_hue_angle(p->colorDirection), 0.8f, r, reach, 4.0f * l->t_sc,
+                    ks_wheel_slack(r)))
+    return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_rgb(oR * 0.4f, oG * 0.4f, oB * 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const KestraneToneParams* p,
@@ -209,8 +141,7 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
     rB = eB * ratio;
   } else {
     /* Soft Mask and Full Dye Stain weigh the dye towards the shadows. */
-    const float t = 1.0f - L;
-    const float hg = t * t * (3.0f - 2.0f * t);
+    const float hg = ks_smooth3(1.0f - L);
     if (f->path == TONE_ENG_SOFT) {
       rR = R - dR * w * (1.0f - R) * hg;
       rG = G - dG * w * (1.0f - G) * hg;

@@ -29,11 +29,6 @@ KS_FUNC float wash_quintic(float low, float high, float v) { return ks_quintic_s
 
 KS_FUNC void wash_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_from_hue(H, r, g, b); }
 
-/* Engines outside 0 to 3 render as DURALLIX Master, in the engine and the HUD alike. */
-KS_FUNC int wash_engine(int engine) {
-  return (engine >= WASH_ENG_SUB && engine <= WASH_ENG_LIN) ? engine : WASH_ENG_DUR;
-}
-
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
   int path; /* the engine */
@@ -42,16 +37,13 @@ typedef struct {
   float reach_den;   /* reach + 0.01, the Gaussian's width */
   float hg_lo, hg_hi; /* edges of the highlight gate */
   int skin;
-  /* HUD: the box (columns box_x..box_r, flipped rows box_t..box_b) and the wheel. */
-  int H, box_x, box_r, box_t, box_b;
-  float fbw, fbh, cx, cy, r_rad, r_rad2, ring, dot_d, tgt_d;
-  float dot_x[6], dot_y[6];
-  float tgt_x, tgt_y;
+  KsBoxWheel lay; /* HUD: the box and the hue wheel */
 } WashFrame;
 #define WASH_PATHS 5
 
 KS_FUNC void wash_frame(const KestraneWashParams* p, int W, int H, WashFrame* f) {
-  f->path = wash_engine(p->engine);
+  /* Engines outside 0 to 3 render as DURALLIX Master. */
+  f->path = ks_choice(p->engine, WASH_ENG_DUR, WASH_ENG_DUR);
   float dr, dg, db;
   wash_dye_from_hue(p->hue, &dr, &dg, &db);
   const float d_norm = ks_max(0.01f, (dr + dg + db) / 2.0f);
@@ -63,88 +55,39 @@ KS_FUNC void wash_frame(const KestraneWashParams* p, int W, int H, WashFrame* f)
   f->hg_hi = p->highlightGate + p->gateSoft;
   f->skin = p->skinProt > 0 ? 1 : 0;
 
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int m_g = (int)(60.0f * b_sc);
-  const int bh = ks_to_int(150.0f * t_sc);
-  const int bw = ks_to_int(220.0f * t_sc);
-  f->H = H;
-  f->box_x = W - m_g - bw;
-  f->box_r = W - m_g;
-  f->box_t = H - m_g - bh;
-  f->box_b = H - m_g;
-  f->fbw = (float)bw;
-  f->fbh = (float)bh;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - bh;
-  f->r_rad = (float)bh / 2.0f;
-  f->r_rad2 = f->r_rad * f->r_rad;
-  f->cx = (float)circ_x + f->r_rad;
-  f->cy = (float)f->box_t + f->r_rad;
-  f->ring = 1.5f * t_sc;
-  f->dot_d = 2.5f * t_sc;
-  f->tgt_d = 4.0f * t_sc;
-  /* Hue 0 of the 0-6 scale sits at 300 degrees; each hue step turns 60 degrees clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  for (int i = 0; i < 6; ++i) {
-    const float m_ang = -(float)i * 1.047197f + rot_off;
-    f->dot_x[i] = ks_cos(m_ang) * f->r_rad * 0.9f;
-    f->dot_y[i] = ks_sin(m_ang) * f->r_rad * 0.9f;
-  }
-  const float t_ang = -(p->hue / 6.0f) * 6.283185f + rot_off;
-  const float reach = ks_min(p->strength, 1.0f);
-  f->tgt_x = ks_cos(t_ang) * f->r_rad * 0.8f * reach;
-  f->tgt_y = ks_sin(t_ang) * f->r_rad * 0.8f * reach;
-
-  f->hud.on = (p->hudOnOff > 0 && W > 800) ? 1 : 0;
-  /* The wheel lies left of the box, within the box's rows. */
-  f->hud.x0 = circ_x < f->box_x ? circ_x : f->box_x;
-  f->hud.x1 = f->box_r + 1;
-  f->hud.y0 = H - 1 - f->box_b;
-  f->hud.y1 = H - f->box_t;
+  ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* HUD: the box with the highlight gate, the shadow-reach curve and the luma marker,
  * and to its left the hue wheel with six hue dots and the wash target. Returns 1 and
  * sets the colour for HUD pixels; o is the graded colour after the toe. */
-KS_FUNC int wash_hud(int x, int y, float Y_in, float oR, float oG, float oB, const WashFrame* f, float* hR,
-                     float* hG, float* hB) {
+KS_FUNC int wash_hud(int x, int y, float Y_in, float oR, float oG, float oB, const KestraneWashParams* p,
+                     const WashFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int pY = f->H - 1 - y;
-  if (x >= f->box_x && x <= f->box_r && pY >= f->box_t && pY <= f->box_b) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->box_b - pY) / f->fbh;
+  const KsBoxWheel* l = &f->lay;
+  const int pY = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, pY)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, pY);
     const float g_v = 1.0f - wash_quintic(f->hg_lo, f->hg_hi, nx);
     const float i_v = 1.0f - ks_exp(-(nx * nx) / f->reach_den);
-    if (ks_fabs(ny - g_v) < 0.012f || ks_fabs(ny - i_v) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - Y_in) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+    if (ks_fabs(ny - g_v) < 0.012f || ks_fabs(ny - i_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - Y_in) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
 
-  const float dx = (float)x - f->cx;
-  const float dy = f->cy - (float)pY; /* positive upward */
+  const float r = l->r;
+  const float dx = (float)x - l->cx;
+  const float dy = l->cy - (float)pY; /* positive upward */
   const float d2 = dx * dx + dy * dy;
-  if (!(d2 < f->r_rad2)) return 0;
-  int grey = ks_fabs(ks_sqrt(d2) - f->r_rad) < f->ring;
-  for (int i = 0; i < 6; ++i) {
-    const float mx = dx - f->dot_x[i];
-    const float my = dy - f->dot_y[i];
-    if (ks_sqrt(mx * mx + my * my) < f->dot_d) grey = 1;
-  }
-  const float tx = dx - f->tgt_x;
-  const float ty = dy - f->tgt_y;
-  if (grey) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-  } else if (ks_sqrt(tx * tx + ty * ty) < f->tgt_d) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else {
-    *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-  }
-  return 1;
+  if (!(d2 < r * r)) return 0;
+  /* The markers r 0.9 out, the target r 0.8 out at full strength, in that order. */
+  const float d = ks_sqrt(d2);
+  if (ks_wheel_grid(dx, dy, d, r, r, 0.9f, l->t_sc)) return ks_hud_grey(0.4f, hR, hG, hB);
+  const float reach = ks_min(p->strength, 1.0f);
+  if (ks_wheel_near(dx, dy, d, ks_wheel_hue_angle(p->hue), r, 0.8f, reach, 4.0f * l->t_sc, ks_wheel_slack(r)))
+    return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const KestraneWashParams* p,
@@ -156,7 +99,7 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
   /* Gaussian shadow weight: 0 at black, rising towards 1 with the luma. */
   float weight = (1.0f - ks_exp(-(Y_in * Y_in) / f->reach_den)) * p->strength;
   weight = weight * (1.0f + (ks_sqrt(sat_i) - 1.0f) * p->stability);
-  if (f->skin) weight = weight * (1.0f - ks_min(0.85f, ks_max(0.0f, R - B) * 1.8f));
+  if (f->skin) weight = weight * ks_skin_guard(R, B);
 
   const float dR = f->dR, dG = f->dG, dB = f->dB;
   float rR, rG, rB;
@@ -176,14 +119,12 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
     rB = rB * k;
   } else if (eng == WASH_ENG_POW) {
     /* Shadow taper u^2 (3 - 2u), u = 1 - luma. */
-    const float u = 1.0f - Y_in;
-    const float h_g = u * u * (3.0f - 2.0f * u);
+    const float h_g = ks_smooth3(1.0f - Y_in);
     rR = R - dR * weight * 0.50f * (1.0f - R) * h_g;
     rG = G - dG * weight * 0.50f * (1.0f - G) * h_g;
     rB = B - dB * weight * 0.50f * (1.0f - B) * h_g;
   } else if (eng == WASH_ENG_LIN) {
-    const float u = 1.0f - Y_in;
-    const float h_g = u * u * (3.0f - 2.0f * u);
+    const float h_g = ks_smooth3(1.0f - Y_in);
     rR = R - dR * weight * 0.55f * h_g;
     rG = G - dG * weight * 0.55f * h_g;
     rB = B - dB * weight * 0.55f * h_g;
@@ -210,7 +151,7 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
   oB = ks_max(oB, 0.005f);
 
   *outA = A;
-  if (wash_hud(x, y, Y_in, oR, oG, oB, f, outR, outG, outB)) return;
+  if (wash_hud(x, y, Y_in, oR, oG, oB, p, f, outR, outG, outB)) return;
   *outR = ks_max(oR, 0.0f);
   *outG = ks_max(oG, 0.0f);
   *outB = ks_max(oB, 0.0f);

@@ -9,6 +9,7 @@
 #define ENG_SUB 1
 #define ENG_LUM 2
 #define ENG_EXP 3
+/* Colour-space values; the chroma scale is ks_chroma_gamut_scale. */
 #define ZONE_SPACE_709 0
 #define ZONE_SPACE_2020 1
 #define ZONE_SPACE_DWG 2
@@ -27,18 +28,6 @@ typedef struct {
   int height;
 } KestraneZoneParams;
 
-/* Engine values other than 0, 1 and 2 run Exponential Satin. */
-KS_FUNC int zone_engine(int engine) {
-  return (engine == ENG_VEC || engine == ENG_SUB || engine == ENG_LUM) ? engine : ENG_EXP;
-}
-
-/* Gamut multiplier: colour spaces other than Rec.709 and Rec.2020 scale as DWG. */
-KS_FUNC float zone_gamut_scale(int gamut) {
-  if (gamut == ZONE_SPACE_709) return 1.0f;
-  if (gamut == ZONE_SPACE_2020) return 1.8f;
-  return 2.5f;
-}
-
 KS_FUNC float zone_quintic(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
 
 KS_FUNC void zone_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_from_hue(H, r, g, b); }
@@ -50,58 +39,20 @@ typedef struct {
   float dyeR, dyeG, dyeB; /* target dye */
   float t_u, t_v;         /* target chroma (R - L, B - L) */
   float g_m, e_range, soft_den;
-  /* HUD: gate box, circle, markers, target and its rings */
-  int H, box_x, bw, bh, by_s;
-  float fbw, fbh, cx, cy, r, t_sc;
-  float mkx[6], mky[6];
-  float tx, ty, range_r, soft_r;
+  KsBoxWheel lay; /* HUD: the gate box and the chroma circle */
 } ZoneFrame;
 #define ZONE_PATHS 4
 
 KS_FUNC void zone_frame(const KestraneZoneParams* p, int W, int H, ZoneFrame* f) {
-  f->path = zone_engine(p->engine);
-  f->g_m = zone_gamut_scale(p->gamut);
+  /* Engine values other than 0, 1 and 2 run Exponential Satin; colour spaces other
+   * than Rec.709 and Rec.2020 scale as DWG. */
+  f->path = ks_choice(p->engine, ENG_EXP, ENG_EXP);
+  f->g_m = ks_chroma_gamut_scale(p->gamut);
   zone_dye_from_hue(p->targetHue, &f->dyeR, &f->dyeG, &f->dyeB);
-  const float t_luma = ks_trinity_luma(f->dyeR, f->dyeG, f->dyeB);
-  f->t_u = (f->dyeR - t_luma) * p->targetSat * f->g_m;
-  f->t_v = (f->dyeB - t_luma) * p->targetSat * f->g_m;
+  ks_dye_chroma(f->dyeR, f->dyeG, f->dyeB, p->targetSat, f->g_m, &f->t_u, &f->t_v);
   f->e_range = p->zoneRange * 0.45f * f->g_m;
   f->soft_den = ks_max(p->zoneSoftness * f->g_m, 0.01f);
-
-  const float b_sc = (float)W / 1920.0f;
-  const float t_sc = b_sc * p->hudSize;
-  const int m_g = ks_to_int(60.0f * b_sc);
-  f->bh = ks_to_int(150.0f * t_sc);
-  f->bw = ks_to_int(220.0f * t_sc);
-  f->by_s = H - m_g - f->bh;
-  f->box_x = W - m_g - f->bw;
-  const int circ_x = f->box_x - ks_to_int(30.0f * t_sc) - f->bh;
-  f->H = H;
-  f->fbw = (float)f->bw;
-  f->fbh = (float)f->bh;
-  f->t_sc = t_sc;
-  f->r = f->fbh / 2.0f;
-  f->cx = (float)circ_x + f->fbh / 2.0f;
-  f->cy = (float)f->by_s + f->fbh / 2.0f;
-  /* Hue 0 of the 0-6 scale sits at 300 degrees, counting counter-clockwise. */
-  const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-  for (int i = 0; i < 6; ++i) {
-    const float a = rot_off - (float)i * 1.047197f;
-    f->mkx[i] = ks_cos(a) * 0.9f * f->r;
-    f->mky[i] = ks_sin(a) * 0.9f * f->r;
-  }
-  const float t = rot_off - (p->targetHue / 6.0f) * 6.283185f;
-  f->tx = ks_cos(t) * f->r * p->targetSat;
-  f->ty = ks_sin(t) * f->r * p->targetSat;
-  f->range_r = p->zoneRange * f->r;
-  f->soft_r = p->zoneRange * f->r + p->zoneSoftness * 40.0f * t_sc;
-
-  f->hud.on = (p->hudOnOff && W > 800) ? 1 : 0;
-  /* Box and circle share their rows; the circle lies left of the box. */
-  f->hud.x0 = circ_x;
-  f->hud.x1 = f->box_x + f->bw + 1;
-  f->hud.y0 = H - 1 - (f->by_s + f->bh);
-  f->hud.y1 = H - f->by_s;
+  ks_box_wheel((p->hudOnOff && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
 /* HUD: gate box (curve, luma marks) in the bottom-right corner and, to its left, the
@@ -110,48 +61,33 @@ KS_FUNC void zone_frame(const KestraneZoneParams* p, int W, int H, ZoneFrame* f)
 KS_FUNC int zone_hud(int x, int y, float L, float oR, float oG, float oB, const KestraneZoneParams* p,
                      const ZoneFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
-  const int yf = f->H - 1 - y;
-  if (x >= f->box_x && x <= f->box_x + f->bw && yf >= f->by_s && yf <= f->by_s + f->bh) {
-    const float nx = (float)(x - f->box_x) / f->fbw;
-    const float ny = (float)(f->by_s + f->bh - yf) / f->fbh;
-    const float g = zone_quintic(p->shadowGate - p->gateSmoothness, p->shadowGate + p->gateSmoothness, nx) *
-                    (1.0f - zone_quintic(p->highlightGate - p->gateSmoothness,
-                                         p->highlightGate + p->gateSmoothness, nx));
-    if (ks_fabs(ny - g) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - L) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+  const KsBoxWheel* l = &f->lay;
+  const int yf = l->H - 1 - y;
+  if (ks_box_wheel_in_box(l, x, yf)) {
+    const float nx = ks_box_wheel_nx(l, x);
+    const float ny = ks_box_wheel_ny(l, yf);
+    const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
+    if (ks_fabs(ny - g) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - L) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
 
-  const float hdx = (float)x - f->cx;
-  const float hdy = f->cy - (float)yf;
+  const float r = l->r;
+  const float t_sc = l->t_sc;
+  const float hdx = (float)x - l->cx;
+  const float hdy = l->cy - (float)yf;
   const float d2 = hdx * hdx + hdy * hdy;
-  if (!(d2 < f->r * f->r)) return 0;
-  int grey = ks_fabs(ks_sqrt(d2) - f->r) < 1.5f * f->t_sc;
-  for (int i = 0; i < 6; ++i) {
-    const float mx = hdx - f->mkx[i];
-    const float my = hdy - f->mky[i];
-    grey = grey || ks_sqrt(mx * mx + my * my) < 2.5f * f->t_sc;
-  }
-  const float zx = hdx - f->tx;
-  const float zy = hdy - f->ty;
-  const float z_d = ks_sqrt(zx * zx + zy * zy);
-  if (grey) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-  } else if (z_d < 3.0f * f->t_sc) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else if (ks_fabs(z_d - f->range_r) < 1.2f * f->t_sc) {
-    *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
-  } else if (ks_fabs(z_d - f->soft_r) < 1.0f * f->t_sc) {
-    *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
-  } else {
-    *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-  }
-  return 1;
+  if (!(d2 < r * r)) return 0;
+  if (ks_wheel_grid(hdx, hdy, ks_sqrt(d2), r, 0.9f, r, t_sc)) return ks_hud_grey(0.4f, hR, hG, hB);
+  /* The target r S_t out, with the range and softness rings around it; placed here,
+   * for circle pixels only, since the GPU kernels run the frame part for every pixel. */
+  const float t = ks_wheel_hue_angle(p->targetHue);
+  const float z_d = ks_hypot(hdx - ks_cos(t) * r * p->targetSat, hdy - ks_sin(t) * r * p->targetSat);
+  if (z_d < 3.0f * t_sc) return ks_hud_grey(1.0f, hR, hG, hB);
+  if (ks_fabs(z_d - p->zoneRange * r) < 1.2f * t_sc) return ks_hud_grey(0.8f, hR, hG, hB);
+  if (ks_fabs(z_d - (p->zoneRange * r + p->zoneSoftness * 40.0f * t_sc)) < 1.0f * t_sc)
+    return ks_hud_grey(0.3f, hR, hG, hB);
+  return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const KestraneZoneParams* p,
@@ -166,8 +102,7 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
   const float du = u - f->t_u;
   const float dv = v - f->t_v;
   const float dist = ks_sqrt(du * du + dv * dv + 1e-10f);
-  const float pz = 1.0f - ks_clamp((dist - f->e_range) / f->soft_den, 0.0f, 1.0f);
-  const float pull = dist <= f->e_range ? 1.0f : pz * pz * (3.0f - 2.0f * pz);
+  const float pull = ks_zone_pull(dist, f->e_range, f->soft_den);
 
   float fR, fG, fB;
   if (eng == ENG_VEC) {
@@ -176,7 +111,7 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
     const float nv = v + (f->t_v - v) * pull;
     fR = L + nu;
     fB = L + nv;
-    fG = (L - (0.236f * fR + 0.146f * fB)) / ks_max(0.618f, 0.00001f);
+    fG = ks_trinity_green(L, fR, fB);
     const float d_scale = 1.0f / (1.0f + ks_sqrt(nu * nu + nv * nv) * p->dyeDensity * 1.5f);
     fR = fR * d_scale;
     fG = fG * d_scale;
@@ -190,7 +125,7 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
     /* The target chroma at this pixel's luma, renormalised to that luma. */
     const float sR = L + f->t_u;
     const float sB = L + f->t_v;
-    const float sG = (L - (0.236f * sR + 0.146f * sB)) / ks_max(0.618f, 0.00001f);
+    const float sG = ks_trinity_green(L, sR, sB);
     const float n = ks_max(ks_trinity_luma(sR, sG, sB), 0.00001f);
     const float ratio = L / n;
     fR = R + (sR * ratio - R) * pull;

@@ -130,4 +130,202 @@ KS_FUNC float ks_pow_nonneg(float v, float y) {
   return ks_pow(v + z, y) * (1.0f - z);
 }
 
+/* ---- Shared by several engines: choices, working-space scales, zones, knees ---- */
+
+/* A choice as an engine reads it: v itself from 0 to count - 1, the fallback for
+ * every other value (an old project, a careless host). */
+KS_FUNC int ks_choice(int v, int count, int fallback) { return (v >= 0 && v < count) ? v : fallback; }
+
+KS_FUNC int ks_min_i(int a, int b) { return a < b ? a : b; }
+KS_FUNC int ks_max_i(int a, int b) { return a > b ? a : b; }
+
+/* Chroma scale of the working space: Rec.709 1, Rec.2020 1.8, every other value 2.5. */
+KS_FUNC float ks_chroma_gamut_scale(int gamut) {
+  if (gamut == KS_CS_709) return 1.0f;
+  if (gamut == KS_CS_2020) return 1.8f;
+  return 2.5f;
+}
+
+/* Tint gain of the working space: DWG 1.2, LogC4 1.5, every other value 1. */
+KS_FUNC float ks_tint_gamut_gain(int gamut) {
+  if (gamut == KS_CS_DWG) return 1.2f;
+  if (gamut == KS_CS_LOGC4) return 1.5f;
+  return 1.0f;
+}
+
+/* Cubic smoothstep of t, without a clamp: t^2 (3 - 2t). */
+KS_FUNC float ks_smooth3(float t) { return t * t * (3.0f - 2.0f * t); }
+
+/* Skin protection: a warm pixel (red above blue) loses up to 85% of its weight. */
+KS_FUNC float ks_skin_guard(float r, float b) { return 1.0f - ks_min(0.85f, ks_max(0.0f, r - b) * 1.8f); }
+
+/* Green that gives the Trinity luma L with red r and blue b. */
+KS_FUNC float ks_trinity_green(float L, float r, float b) { return (L - (0.236f * r + 0.146f * b)) / 0.618f; }
+
+/* Target chroma (R - L, B - L) of a dye at a saturation, times a working-space scale. */
+KS_FUNC void ks_dye_chroma(float dR, float dG, float dB, float sat, float scale, float* t_u, float* t_v) {
+  const float t_luma = ks_trinity_luma(dR, dG, dB);
+  *t_u = (dR - t_luma) * sat * scale;
+  *t_v = (dB - t_luma) * sat * scale;
+}
+
+/* Pull of a colour zone at distance dist from its centre: full within `range`,
+ * easing to nothing over `soft` (above 0) beyond it. */
+KS_FUNC float ks_zone_pull(float dist, float range, float soft) {
+  const float q = 1.0f - ks_clamp((dist - range) / soft, 0.0f, 1.0f);
+  return dist <= range ? 1.0f : ks_smooth3(q);
+}
+
+/* Tanh knee above the pivot over `range`; a range below 0.001 means no knee. The
+ * CPU's vector loop works the knee out either way, so without one it takes a range
+ * of 1 and drops the result: a zero range would hand tanh the infinities that send
+ * the vector tanh down its slow scalar path. */
+KS_FUNC float ks_tanh_knee_or_none(float s, float pivot, float range) {
+  const int on = !(range < 0.001f);
+  const float k = ks_tanh_knee(s, pivot, on ? range : 1.0f);
+  return on ? k : s;
+}
+
+/* The 0.90/0.10 highlight cushion with a share m_v of the uncompressed value kept. */
+KS_FUNC float ks_cushion_keep(float v, float m_v) {
+  const float k = ks_highlight_cushion(v, 0.90f, 0.10f);
+  return k * (1.0f - m_v) + v * m_v;
+}
+
+/* Hexcone hue, 0 red, 2 green, 4 blue, up to 6, of a pixel with the maximum mx,
+ * its chroma taken as d (which each engine keeps from 0 in its own way). */
+KS_FUNC float ks_hexcone_hue(float r, float g, float b, float mx, float d) {
+  float h;
+  if (mx == r) {
+    h = (g - b) / d;
+  } else if (mx == g) {
+    h = 2.0f + (b - r) / d;
+  } else {
+    h = 4.0f + (r - g) / d;
+  }
+  if (h < 0.0f) h += 6.0f;
+  return h;
+}
+
+/* ---- HUD geometry and drawing, shared by the engines' overlays ---- */
+
+/* The HUD box of panels that span columns x_lo..x_hi and rows top..bottom (both
+ * inclusive, rows counted downward from the top: pY = H - 1 - y). */
+KS_FUNC void ks_hud_box(KsHudBox* box, int on, int x_lo, int x_hi, int top, int bottom, int H) {
+  box->on = on;
+  box->x0 = x_lo;
+  box->x1 = x_hi + 1;
+  box->y0 = H - 1 - bottom;
+  box->y1 = H - top;
+}
+
+/* The box-and-wheel HUD: a box 220 x 150 (at 1920 wide, times the HUD size) in the
+ * bottom-right corner, 60 in from both edges (the margin scales with the width
+ * only), and to its left, `gap` apart (scaled like the box), a wheel as high as the
+ * box. Rows pY count downward from the top. */
+typedef struct {
+  int H, bw, bh, box_x, by;  /* the box: columns box_x..box_x + bw, rows by..by + bh */
+  float t_sc;                /* width / 1920 times the HUD size */
+  float fbw, fbh;            /* the box's sides */
+  float r, cx, cy;           /* the wheel's radius and centre */
+} KsBoxWheel;
+
+/* Lays the panels out and sets the HUD box around both: two pixels to spare around
+ * the wheel for rounding, whatever the sign of the sizes; a wheel beyond any frame
+ * (a size no host should send) takes every pixel. */
+KS_FUNC void ks_box_wheel(int on, int W, int H, float hud_size, float gap, KsBoxWheel* l, KsHudBox* box) {
+  const float b_sc = (float)W / 1920.0f;
+  l->t_sc = b_sc * hud_size;
+  const int mg = ks_to_int(60.0f * b_sc);
+  l->H = H;
+  l->bh = ks_to_int(150.0f * l->t_sc);
+  l->bw = ks_to_int(220.0f * l->t_sc);
+  l->by = H - mg - l->bh;
+  l->box_x = W - mg - l->bw;
+  const int wheel_x = l->box_x - ks_to_int(gap * l->t_sc) - l->bh;
+  l->fbw = (float)l->bw;
+  l->fbh = (float)l->bh;
+  l->r = l->fbh / 2.0f;
+  l->cx = (float)wheel_x + l->r;
+  l->cy = (float)l->by + l->r;
+
+  const float rr = ks_fabs(l->r);
+  if (rr < 1048576.0f && ks_fabs(l->cx) < 4194304.0f && ks_fabs(l->cy) < 4194304.0f) {
+    ks_hud_box(box, on, ks_min_i(l->box_x, (int)ks_floor(l->cx - rr) - 2),
+               ks_max_i(l->box_x + l->bw, (int)ks_floor(l->cx + rr) + 2),
+               ks_min_i(l->by, (int)ks_floor(l->cy - rr) - 2), ks_max_i(l->by + l->bh, (int)ks_floor(l->cy + rr) + 2),
+               H);
+  } else {
+    box->on = on;
+    box->x0 = -16777216; box->x1 = 16777216;
+    box->y0 = -16777216; box->y1 = 16777216;
+  }
+}
+
+/* Whether the pixel (x, pY) lies in the layout's box. */
+KS_FUNC int ks_box_wheel_in_box(const KsBoxWheel* l, int x, int pY) {
+  return x >= l->box_x && x <= l->box_x + l->bw && pY >= l->by && pY <= l->by + l->bh;
+}
+
+/* A box pixel's place in the box: nx 0 to 1 rightward, ny 0 to 1 upward. */
+KS_FUNC float ks_box_wheel_nx(const KsBoxWheel* l, int x) { return (float)(x - l->box_x) / l->fbw; }
+KS_FUNC float ks_box_wheel_ny(const KsBoxWheel* l, int pY) { return (float)(l->by + l->bh - pY) / l->fbh; }
+
+/* A HUD pixel's colour: each sets it and returns 1, for a panel's `return`. */
+KS_FUNC int ks_hud_grey(float v, float* hR, float* hG, float* hB) {
+  *hR = v; *hG = v; *hB = v;
+  return 1;
+}
+KS_FUNC int ks_hud_rgb(float r, float g, float b, float* hR, float* hG, float* hB) {
+  *hR = r; *hG = g; *hB = b;
+  return 1;
+}
+/* The graded colour dimmed by k (non-finite values black, see ks_hud_dim). */
+KS_FUNC int ks_hud_dimmed(float r, float g, float b, float k, float* hR, float* hG, float* hB) {
+  *hR = ks_hud_dim(r, k); *hG = ks_hud_dim(g, k); *hB = ks_hud_dim(b, k);
+  return 1;
+}
+
+KS_FUNC float ks_hypot(float x, float y) { return ks_sqrt(x * x + y * y); }
+
+/* Angles on the hue wheels: hue 0 of the 0-6 scale at 300 degrees, each hue step
+ * 60 degrees clockwise (angles counter-clockwise, up positive). */
+#define KS_WHEEL_HUE0 (1.5708f + 0.5236f + 3.14159f)
+KS_FUNC float ks_wheel_hue_angle(float hue) { return KS_WHEEL_HUE0 - (hue / 6.0f) * 6.283185f; }
+/* The marker of hue i (0 to 5). */
+KS_FUNC float ks_wheel_marker_angle(int i) { return KS_WHEEL_HUE0 - (float)i * 1.047197f; }
+
+/* Whether the wheel pixel (dx, dy), d from the centre, lies within `size` of the
+ * point at angle a, cos(a) k1 k2 k3 and sin(a) k1 k2 k3 from the centre: the factors
+ * multiply left to right in the order each HUD gives them, since its edge pixels
+ * depend on that order. The point's cosine and sine are worked out only for pixels
+ * near its circle: by the triangle inequality no other pixel can be within `size` of
+ * it (the slack, a pixel and a thousandth of the radius, covers rounding), so the
+ * skip changes nothing, and the GPU kernels do not pay for them on every pixel. */
+KS_FUNC int ks_wheel_near(float dx, float dy, float d, float a, float k1, float k2, float k3, float size, float slack) {
+  if (!(ks_fabs(d - ks_fabs(k1 * k2 * k3)) < size + slack)) return 0;
+  const float mx = dx - ks_cos(a) * k1 * k2 * k3;
+  const float my = dy - ks_sin(a) * k1 * k2 * k3;
+  return ks_sqrt(mx * mx + my * my) < size;
+}
+
+/* The slack of ks_wheel_near for a wheel of radius r. */
+KS_FUNC float ks_wheel_slack(float r) { return 1.0f + 0.001f * ks_fabs(r); }
+
+/* The six hue markers of a wheel of radius r, cos(a) k1 k2 out (k1 k2 is 0.9 r in
+ * the order the HUD multiplies it), `size` across. */
+KS_FUNC int ks_wheel_markers(float dx, float dy, float d, float r, float k1, float k2, float size) {
+  const float slack = ks_wheel_slack(r);
+  int hit = 0;
+  for (int i = 0; i < 6; ++i) hit = hit | ks_wheel_near(dx, dy, d, ks_wheel_marker_angle(i), k1, k2, 1.0f, size, slack);
+  return hit;
+}
+
+/* The wheel's grey grid: its rim (within 1.5 t_sc of the radius) and the six hue
+ * markers, 2.5 t_sc across. */
+KS_FUNC int ks_wheel_grid(float dx, float dy, float d, float r, float k1, float k2, float t_sc) {
+  const int rim = ks_fabs(d - r) < 1.5f * t_sc;
+  return rim | ks_wheel_markers(dx, dy, d, r, k1, k2, 2.5f * t_sc);
+}
+
 #endif
