@@ -31,13 +31,7 @@ KS_FUNC void bench_copy_pixel(int x, int y, float r, float g, float b, float a, 
   *outR = r; *outG = g; *outB = b; *outA = a;
 }
 
-KS_FUNC void kestrane_bench_copy_transform(int x, int y, float r, float g, float b, float a,
-                                           const KestraneBenchCopyParams* p, float* outR, float* outG,
-                                           float* outB, float* outA) {
-  BenchCopyFrame f;
-  bench_copy_frame(p, p->width, p->height, &f);
-  bench_copy_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_bench_copy_transform, KestraneBenchCopyParams, BenchCopyFrame, bench_copy_frame, bench_copy_pixel)
 
 KS_KERNEL_ENTRIES(KestraneBenchCopyKernelBuffers, KestraneBenchCopyKernelFunc, BENCH_COPY_PARAMS,
                   KestraneBenchCopyParams, kestrane_bench_copy_transform)

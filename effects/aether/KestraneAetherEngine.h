@@ -110,7 +110,7 @@ typedef struct {
 
 KS_FUNC void aether_frame(const KestraneAetherParams* p, int W, int H, AetherFrame* f) {
   /* Unknown response values render as response A. */
-  const int resp = (p->p_Resp == AE_MODE_B || p->p_Resp == AE_MODE_C) ? p->p_Resp : AE_MODE_A;
+  const int resp = ks_choice(p->p_Resp, 3, AE_MODE_A);
   const int isLog = aether_space(p->p_Gamut, &f->base, &f->offset);
   f->path = (resp * 2 + isLog) * 2 + (p->p_AxisGuard > 0.0f ? 1 : 0);
   f->volComp = p->p_VolComp > 0.0f ? 1 : 0;
@@ -163,36 +163,18 @@ KS_FUNC int aether_hud(int x, int y, float oR, float oG, float oB, const Kestran
   const float dy = (float)(f->H - 1 - y) - f->cy;
   const float dist = ks_sqrt(dx * dx + dy * dy);
 
-  if (ks_fabs(dist - r_rad) < f->ring_w) {
-    *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
-    return 1;
-  }
-  if (ks_fabs(dist - 0.5f * r_rad) < 0.8f * t_sc) {
-    *hR = 0.2f; *hG = 0.2f; *hB = 0.2f;
-    return 1;
-  }
+  if (ks_fabs(dist - r_rad) < f->ring_w) return ks_hud_grey(0.3f, hR, hG, hB);
+  if (ks_fabs(dist - 0.5f * r_rad) < 0.8f * t_sc) return ks_hud_grey(0.2f, hR, hG, hB);
   if (dist >= r_rad) return 0;
 
-  if (aether_is_on_vector(dx, dy, f->cyan_lx, f->cyan_ly, p->p_Cyan, r_rad, t_sc)) {
-    *hR = 0.0f; *hG = 0.8f; *hB = 0.8f;
-    return 1;
-  }
-  if (aether_is_on_vector(dx, dy, f->mag_lx, f->mag_ly, p->p_Mag, r_rad, t_sc)) {
-    *hR = 0.8f; *hG = 0.0f; *hB = 0.8f;
-    return 1;
-  }
-  if (aether_is_on_vector(dx, dy, f->yel_lx, f->yel_ly, p->p_Yel, r_rad, t_sc)) {
-    *hR = 0.8f; *hG = 0.8f; *hB = 0.0f;
-    return 1;
-  }
-  const float ex = dx - f->wx * f->c_scale;
-  const float ey = dy - f->wy * f->c_scale;
-  if (ks_sqrt(ex * ex + ey * ey) < 3.5f * t_sc) {
-    *hR = 0.95f; *hG = 0.95f; *hB = 0.95f;
-    return 1;
-  }
-  *hR = oR * 0.5f; *hG = oG * 0.5f; *hB = oB * 0.5f;
-  return 1;
+  if (aether_is_on_vector(dx, dy, f->cyan_lx, f->cyan_ly, p->p_Cyan, r_rad, t_sc))
+    return ks_hud_rgb(0.0f, 0.8f, 0.8f, hR, hG, hB);
+  if (aether_is_on_vector(dx, dy, f->mag_lx, f->mag_ly, p->p_Mag, r_rad, t_sc))
+    return ks_hud_rgb(0.8f, 0.0f, 0.8f, hR, hG, hB);
+  if (aether_is_on_vector(dx, dy, f->yel_lx, f->yel_ly, p->p_Yel, r_rad, t_sc))
+    return ks_hud_rgb(0.8f, 0.8f, 0.0f, hR, hG, hB);
+  if (ks_hypot(dx - f->wx * f->c_scale, dy - f->wy * f->c_scale) < 3.5f * t_sc) return ks_hud_grey(0.95f, hR, hG, hB);
+  return ks_hud_rgb(oR * 0.5f, oG * 0.5f, oB * 0.5f, hR, hG, hB);
 }
 
 KS_FUNC void aether_pixel(int x, int y, float R, float G, float B, float A, const KestraneAetherParams* p,
@@ -277,13 +259,7 @@ KS_FUNC void aether_pixel(int x, int y, float R, float G, float B, float A, cons
   *outB = ks_max(oB, 0.0f);
 }
 
-KS_FUNC void kestrane_aether_transform(int x, int y, float R, float G, float B, float A,
-                                       const KestraneAetherParams* p, float* outR, float* outG,
-                                       float* outB, float* outA) {
-  AetherFrame f;
-  aether_frame(p, p->width, p->height, &f);
-  aether_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_aether_transform, KestraneAetherParams, AetherFrame, aether_frame, aether_pixel)
 
 KS_KERNEL_ENTRIES(KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
                   KestraneAetherParams, kestrane_aether_transform)

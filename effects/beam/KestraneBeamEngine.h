@@ -59,11 +59,8 @@ KS_FUNC void beam_frame(const KestraneBeamParams* p, int W, int H, BeamFrame* f)
   f->curve_e = (1.0f - p->beamIntensity) + p->expansionRatio * p->beamIntensity;
 
   /* A negative side (a HUD size below the range) leaves no panel pixel at all. */
-  f->hud.on = (p->hudOnOff && W > 800 && f->bw >= 0 && f->bh >= 0) ? 1 : 0;
-  f->hud.x0 = f->box_1_x;
-  f->hud.x1 = f->box_2_x + f->bw + 1;
-  f->hud.y0 = H - 1 - (f->by_s + f->bh);
-  f->hud.y1 = H - f->by_s;
+  ks_hud_box(&f->hud, (p->hudOnOff && W > 800 && f->bw >= 0 && f->bh >= 0) ? 1 : 0, f->box_1_x, f->box_2_x + f->bw,
+             f->by_s, f->by_s + f->bh, H);
 }
 
 /* HUD: the expansion curve over the identity diagonal (left panel), the threshold
@@ -77,28 +74,19 @@ KS_FUNC int beam_hud(int x, int y, float L, float oR, float oG, float oB, const 
   const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
   if (x >= f->box_1_x && x <= f->box_1_x + f->bw) {
     const float nx = (float)(x - f->box_1_x) / f->fbw;
-    if (ks_fabs(ny - ks_pow(nx, f->curve_e)) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(ny - nx) < 0.005f) {
-      *hR = 0.2f; *hG = 0.2f; *hB = 0.2f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+    if (ks_fabs(ny - ks_pow(nx, f->curve_e)) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(ny - nx) < 0.005f) return ks_hud_grey(0.2f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
   if (x >= f->box_2_x && x <= f->box_2_x + f->bw) {
     const float nx = (float)(x - f->box_2_x) / f->fbw;
     if (ks_fabs(ny - beam_quintic(p->beamThreshold - p->thresholdSoft, p->beamThreshold + p->thresholdSoft, nx)) <
-        0.012f) {
-      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
-    } else if (ks_fabs(ny - beam_quintic(p->bloomThreshold - 0.25f, p->bloomThreshold + 0.25f, nx)) < 0.012f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    } else if (ks_fabs(nx - L) < 0.008f) {
-      *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+        0.012f)
+      return ks_hud_grey(0.8f, hR, hG, hB);
+    if (ks_fabs(ny - beam_quintic(p->bloomThreshold - 0.25f, p->bloomThreshold + 0.25f, nx)) < 0.012f)
+      return ks_hud_grey(0.4f, hR, hG, hB);
+    if (ks_fabs(nx - L) < 0.008f) return ks_hud_grey(0.3f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
   return 0;
 }
@@ -142,12 +130,7 @@ KS_FUNC void beam_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = ks_max(oB, 0.0f);
 }
 
-KS_FUNC void kestrane_beam_transform(int x, int y, float R, float G, float B, float A, const KestraneBeamParams* p,
-                                     float* outR, float* outG, float* outB, float* outA) {
-  BeamFrame f;
-  beam_frame(p, p->width, p->height, &f);
-  beam_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_beam_transform, KestraneBeamParams, BeamFrame, beam_frame, beam_pixel)
 
 KS_KERNEL_ENTRIES(KestraneBeamKernelBuffers, KestraneBeamKernelFunc, BEAM_PARAMS, KestraneBeamParams,
                   kestrane_beam_transform)

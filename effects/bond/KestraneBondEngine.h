@@ -46,9 +46,7 @@ KS_FUNC void bond_hsv_to_rgb(float h, float s, float v, float* r, float* g, floa
 }
 
 /* Mode values other than Ionic and Metallic run Covalent, in the engine and the HUD alike. */
-KS_FUNC int bond_mode(int mode) {
-  return (mode == BOND_MODE_IONIC || mode == BOND_MODE_METALLIC) ? mode : BOND_MODE_COVALENT;
-}
+KS_FUNC int bond_mode(int mode) { return ks_choice(mode, 3, BOND_MODE_COVALENT); }
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
@@ -83,18 +81,11 @@ KS_FUNC void bond_frame(const KestraneBondParams* p, int W, int H, BondFrame* f)
   f->by = H - f->mg - f->sz;
   f->fsz = (float)f->sz;
   f->H = H;
-  f->hud.on = (p->hudOnOff && W > 1000) ? 1 : 0;
   /* Union of box and swatch, in columns and in flipped rows p_Y. */
   const int sx0 = f->bx - f->s_sz - 10, sx1 = f->bx - 10;
   const int sy0 = H - f->mg - f->s_sz, sy1 = H - f->mg;
-  const int x0 = sx0 < f->bx ? sx0 : f->bx;
-  const int x1 = sx1 > f->bx + f->sz ? sx1 : f->bx + f->sz;
-  const int py0 = sy0 < f->by ? sy0 : f->by;
-  const int py1 = sy1 > f->by + f->sz ? sy1 : f->by + f->sz;
-  f->hud.x0 = x0;
-  f->hud.x1 = x1 + 1;
-  f->hud.y0 = H - 1 - py1;
-  f->hud.y1 = H - py0;
+  ks_hud_box(&f->hud, (p->hudOnOff && W > 1000) ? 1 : 0, ks_min_i(sx0, f->bx), ks_max_i(sx1, f->bx + f->sz),
+             ks_min_i(sy0, f->by), ks_max_i(sy1, f->by + f->sz), H);
 }
 
 /* Zone mask of a luma value for the frame's mode (the path). */
@@ -148,19 +139,12 @@ KS_FUNC int bond_hud(int x, int y, float L, float fR, float fG, float fB, int mo
     const float nx = (float)(x - f->bx) / f->fsz;
     const float ny = (float)(f->by + f->sz - pY) / f->fsz;
     const float v = bond_rolloff(bond_zone(nx, mode, f), nx, f);
-    if (ks_fabs(ny - v) < 0.015f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - L) < 0.008f) {
-      *hR = ks_hud_dim(fR, 0.7f); *hG = ks_hud_dim(fG, 0.7f); *hB = ks_hud_dim(fB, 0.7f);
-    } else {
-      *hR = ks_hud_dim(fR, 0.3f); *hG = ks_hud_dim(fG, 0.3f); *hB = ks_hud_dim(fB, 0.3f);
-    }
-    return 1;
+    if (ks_fabs(ny - v) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - L) < 0.008f) return ks_hud_dimmed(fR, fG, fB, 0.7f, hR, hG, hB);
+    return ks_hud_dimmed(fR, fG, fB, 0.3f, hR, hG, hB);
   }
-  if (x >= f->bx - f->s_sz - 10 && x <= f->bx - 10 && pY >= f->H - f->mg - f->s_sz && pY <= f->H - f->mg) {
-    *hR = f->nR; *hG = f->nG; *hB = f->nB;
-    return 1;
-  }
+  if (x >= f->bx - f->s_sz - 10 && x <= f->bx - 10 && pY >= f->H - f->mg - f->s_sz && pY <= f->H - f->mg)
+    return ks_hud_rgb(f->nR, f->nG, f->nB, hR, hG, hB);
   return 0;
 }
 
@@ -194,12 +178,7 @@ KS_FUNC void bond_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = ks_max(fB, 0.0f);
 }
 
-KS_FUNC void kestrane_bond_transform(int x, int y, float R, float G, float B, float A, const KestraneBondParams* p,
-                                     float* outR, float* outG, float* outB, float* outA) {
-  BondFrame f;
-  bond_frame(p, p->width, p->height, &f);
-  bond_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_bond_transform, KestraneBondParams, BondFrame, bond_frame, bond_pixel)
 
 KS_KERNEL_ENTRIES(KestraneBondKernelBuffers, KestraneBondKernelFunc, BOND_PARAMS, KestraneBondParams,
                   kestrane_bond_transform)

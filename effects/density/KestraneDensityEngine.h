@@ -87,13 +87,10 @@ KS_FUNC void den_frame(const KestraneDensityGlobalParams* p, int W, int H, Densi
   f->tG = ks_min(p->greenPigment * 0.5f, 1.0f);
   f->tB = ks_min(p->bluePigment * 0.5f, 1.0f);
 
-  f->hud.on = (p->showHud > 0 && W > 600 && h_px >= 1.0f) ? 1 : 0;
   /* Rows by <= p_Y <= r_by_max; the gate box and, for the pigment engine, the disc
    * box to its left. */
-  f->hud.x0 = f->pigment_hud ? ks_min(f->l_bx, f->r_bx) : f->r_bx;
-  f->hud.x1 = f->r_bx_max + 1;
-  f->hud.y0 = H - 1 - r_by_max;
-  f->hud.y1 = H - f->by;
+  ks_hud_box(&f->hud, (p->showHud > 0 && W > 600 && h_px >= 1.0f) ? 1 : 0,
+             f->pigment_hud ? ks_min_i(f->l_bx, f->r_bx) : f->r_bx, f->r_bx_max, f->by, r_by_max, H);
 }
 
 /* Global density: every channel loses its own complement, scaled by a cross-channel
@@ -123,9 +120,9 @@ KS_FUNC void den_pigment(float R, float G, float B, float L, float mx, float chr
   const float purR = (R == mx) ? pur : 0.0f;
   const float purG = (G == mx) ? pur : 0.0f;
   const float purB = (B == mx) ? pur : 0.0f;
-  const float wR = purR * purR * (3.0f - 2.0f * purR);
-  const float wG = purG * purG * (3.0f - 2.0f * purG);
-  const float wB = purB * purB * (3.0f - 2.0f * purB);
+  const float wR = ks_smooth3(purR);
+  const float wG = ks_smooth3(purG);
+  const float wB = ks_smooth3(purB);
 
   const float dyeR = 1.1f - R, dyeG = 1.1f - G, dyeB = 1.1f - B;
   const float link = f->link;
@@ -165,14 +162,9 @@ KS_FUNC int den_hud(int x, int y, float n, float oR, float oG, float oB, const K
     const float nx = (float)(x - f->r_bx) / f->gate_w;
     const float ny = (float)(by + h_size - pY) / (float)h_size;
     const float g_v = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
-    if (ks_fabs(ny - g_v) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(nx - n) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.35f); *hG = ks_hud_dim(oG, 0.35f); *hB = ks_hud_dim(oB, 0.35f);
-    }
-    return 1;
+    if (ks_fabs(ny - g_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - n) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.35f, hR, hG, hB);
   }
 
   if (!f->pigment_hud) return 0;
@@ -194,21 +186,15 @@ KS_FUNC int den_hud(int x, int y, float n, float oR, float oG, float oB, const K
   const float vRx = 0.0f, vRy = r_sz;
   const float vGx = -0.866f * r_sz, vGy = -0.5f * r_sz;
   const float vBx = 0.866f * r_sz, vBy = -0.5f * r_sz;
-  if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vRx * tR, 0.5f + vRy * tR) < 0.012f) {
-    *hR = 0.95f; *hG = 0.2f; *hB = 0.2f;
-  } else if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vGx * tG, 0.5f + vGy * tG) < 0.012f) {
-    *hR = 0.2f; *hG = 0.95f; *hB = 0.2f;
-  } else if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vBx * tB, 0.5f + vBy * tB) < 0.012f) {
-    *hR = 0.2f; *hG = 0.45f; *hB = 0.95f;
-  } else {
-    const float d_tri = ks_max(ks_max(0.866f * u + 0.5f * v - 0.24f, -0.866f * u + 0.5f * v - 0.24f), -v - 0.24f);
-    if (ks_fabs(d_tri) < 0.008f) {
-      *hR = 0.85f; *hG = 0.85f; *hB = 0.85f;
-    } else {
-      *hR = bR; *hG = bG; *hB = bB;
-    }
-  }
-  return 1;
+  if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vRx * tR, 0.5f + vRy * tR) < 0.012f)
+    return ks_hud_rgb(0.95f, 0.2f, 0.2f, hR, hG, hB);
+  if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vGx * tG, 0.5f + vGy * tG) < 0.012f)
+    return ks_hud_rgb(0.2f, 0.95f, 0.2f, hR, hG, hB);
+  if (den_dist_seg(uv_x, uv_y, 0.5f, 0.5f, 0.5f + vBx * tB, 0.5f + vBy * tB) < 0.012f)
+    return ks_hud_rgb(0.2f, 0.45f, 0.95f, hR, hG, hB);
+  const float d_tri = ks_max(ks_max(0.866f * u + 0.5f * v - 0.24f, -0.866f * u + 0.5f * v - 0.24f), -v - 0.24f);
+  if (ks_fabs(d_tri) < 0.008f) return ks_hud_grey(0.85f, hR, hG, hB);
+  return ks_hud_rgb(bR, bG, bB, hR, hG, hB);
 }
 
 KS_FUNC void den_pixel(int x, int y, float R, float G, float B, float A, const KestraneDensityGlobalParams* p,
@@ -238,12 +224,9 @@ KS_FUNC void den_pixel(int x, int y, float R, float G, float B, float A, const K
    * excess too large for a float. */
   if (path == 1) {
     const float m_v = ks_clamp(1.0f - L, 0.0f, 1.0f) * 0.15f;
-    const float kR = ks_highlight_cushion(gR, 0.90f, 0.10f);
-    const float kG = ks_highlight_cushion(gG, 0.90f, 0.10f);
-    const float kB = ks_highlight_cushion(gB, 0.90f, 0.10f);
-    gR = kR * (1.0f - m_v) + gR * m_v;
-    gG = kG * (1.0f - m_v) + gG * m_v;
-    gB = kB * (1.0f - m_v) + gB * m_v;
+    gR = ks_cushion_keep(gR, m_v);
+    gG = ks_cushion_keep(gG, m_v);
+    gB = ks_cushion_keep(gB, m_v);
   }
 
   const float oR = R * (1.0f - p->mix) + gR * p->mix;
@@ -257,13 +240,7 @@ KS_FUNC void den_pixel(int x, int y, float R, float G, float B, float A, const K
   *outB = ks_clamp(oB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_density_global_transform(int x, int y, float R, float G, float B, float A,
-                                               const KestraneDensityGlobalParams* p, float* outR, float* outG,
-                                               float* outB, float* outA) {
-  DensityFrame f;
-  den_frame(p, p->width, p->height, &f);
-  den_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_density_global_transform, KestraneDensityGlobalParams, DensityFrame, den_frame, den_pixel)
 
 KS_KERNEL_ENTRIES(KestraneDensityGlobalKernelBuffers, KestraneDensityGlobalKernelFunc, DENSITY_PARAMS,
                   KestraneDensityGlobalParams, kestrane_density_global_transform)

@@ -145,13 +145,7 @@ KS_FUNC void duo_pixel(int x, int y, float R, float G, float B, float A, const K
   *outB = fB;
 }
 
-KS_FUNC void kestrane_duo_transform(int width, int height, int x, int y, float r, float g, float b, float a,
-                                    const KestraneDuoParams* p, float* outR, float* outG, float* outB,
-                                    float* outA) {
-  DuoFrame f;
-  duo_frame(p, width, height, &f);
-  duo_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM_WH(kestrane_duo_transform, KestraneDuoParams, DuoFrame, duo_frame, duo_pixel)
 
 KS_KERNEL_ENTRIES_WH(KestraneDuoKernelBuffers, KestraneDuoKernel, DUO_PARAMS, KestraneDuoParams,
                      kestrane_duo_transform)

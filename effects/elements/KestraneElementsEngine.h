@@ -43,16 +43,6 @@ KS_FUNC float elem_contrast(float v, float safe_piv, float contrast) {
   return ks_pow(ks_max(v / safe_piv, 0.0001f), contrast) * safe_piv;
 }
 
-/* Saturation knee: tanh roll-off above p_v; a range below 0.001 means no knee. The
- * CPU's vector loop works the knee out either way, so without one it takes a range
- * of 1 and drops the result: a zero range would hand tanh infinities, which the
- * vector tanh sends down its slow scalar path. */
-KS_FUNC float elem_sat_knee(float s, float p_v, float ran) {
-  const int on = !(ran < 0.001f);
-  const float k = ks_tanh_knee(s, p_v, on ? ran : 1.0f);
-  return on ? k : s;
-}
-
 /* ks_density_link(v, dw) for the dw of a zero link weight: 0 times a value in
  * [0, inf], so +0, or NaN when that value is infinite. The link's exponent is then
  * +-0 and exp of it exactly 1 (a finite v comes back unchanged), or NaN (so is the
@@ -62,12 +52,9 @@ KS_FUNC float elem_link_unweighted(float v, float dw) {
   return v * (1.0f + dw * (v - v));
 }
 
-/* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed
- * value blended back. */
-KS_FUNC float elem_highlight(float f, float m_v) {
-  const float k = ks_highlight_cushion(f, 0.90f, 0.10f);
-  return k * (1.0f - m_v) + f * m_v;
-}
+/* Highlight compression: the 0.90/0.10 cushion with m_v of the uncompressed value
+ * blended back. */
+KS_FUNC float elem_highlight(float f, float m_v) { return ks_cushion_keep(f, m_v); }
 
 /* AETHER Dye Planckian: the balance shifts densities, weighted by each channel's
  * own anchor, then re-centres them so the Trinity density is unchanged. */
@@ -130,7 +117,7 @@ typedef struct {
 #define ELEMENTS_PATHS 4
 
 KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, ElementsFrame* f) {
-  f->g_m = p->p_Gamut == ELEM_SPACE_DWG ? 1.2f : (p->p_Gamut == ELEM_SPACE_C4 ? 1.5f : 1.0f);
+  f->g_m = ks_tint_gamut_gain(p->p_Gamut);
   f->g_vol = p->p_Gamut >= ELEM_SPACE_DWG ? 2.8f : (p->p_Gamut == ELEM_SPACE_2020 ? 1.5f : 1.0f);
   f->s_reach = 12.0f * (1.0f - p->p_ShadowBias) + 3.0f * p->p_ShadowBias;
   f->vR = 0.15f * p->p_Temp + 0.05f * p->p_Tint;
@@ -171,11 +158,8 @@ KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, Eleme
   f->v_y = -p->p_Temp * 0.85f * f->h_bh;
   f->dot_r = 4.0f * b_sc;
   f->fill = p->p_Exp / 4.0f + 0.5f;
-  f->hud.on = (p->p_VizHUD > 0 && W > 800) ? 1 : 0;
-  f->hud.x0 = f->start_x;
-  f->hud.x1 = f->box3_x + f->cv_w + 1;
-  f->hud.y0 = H - 1 - (f->box_y + f->bh);
-  f->hud.y1 = H - f->box_y;
+  ks_hud_box(&f->hud, (p->p_VizHUD > 0 && W > 800) ? 1 : 0, f->start_x, f->box3_x + f->cv_w, f->box_y,
+             f->box_y + f->bh, H);
 }
 
 /* The whole grade of one pixel up to and including the master mix. */
@@ -184,8 +168,7 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
   const float L = ks_max(ks_trinity_luma(R, G, B), 0.000001f);
 
   /* No balance in the deep shadows: cubic smoothstep up to L = 1/s_reach. */
-  float guard = ks_clamp(L * f->s_reach, 0.0f, 1.0f);
-  guard = guard * guard * (3.0f - 2.0f * guard);
+  const float guard = ks_smooth3(ks_clamp(L * f->s_reach, 0.0f, 1.0f));
 
   float bR, bG, bB;
   if (f->path >= 2)
@@ -206,7 +189,7 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
   const float min_c = ks_min(bR, ks_min(bG, bB));
   const float cur_s = max_c > 0.0001f ? (max_c - min_c) / max_c : 0.0f;
   const float tar_s = cur_s + f->sv_k * cur_s;
-  const float c_s = elem_sat_knee(tar_s, f->p_v, f->ran);
+  const float c_s = ks_tanh_knee_or_none(tar_s, f->p_v, f->ran);
   const float s_rat = cur_s > 0.001f ? c_s / cur_s : 1.0f;
 
   /* Chroma about the exposed luma, scaled and set on the contrasted luma. */
@@ -262,17 +245,9 @@ KS_FUNC int elem_hud(int x, int y, const ElementsGrade* g, const KestraneElement
     const int dy = pY - (f->box_y + bh / 2);
     const float h_bh = f->h_bh;
     const float fx = (float)dx, fy = (float)dy;
-    if (ks_fabs(fx) > h_bh - 2.0f || ks_fabs(fy) > h_bh - 2.0f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
-    const float ex = fx - f->v_x, ey = fy - f->v_y;
-    if (ks_sqrt(ex * ex + ey * ey) < f->dot_r) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else {
-      *hR = ks_hud_dim(g->R, 0.3f); *hG = ks_hud_dim(g->G, 0.3f); *hB = ks_hud_dim(g->B, 0.3f);
-    }
-    return 1;
+    if (ks_fabs(fx) > h_bh - 2.0f || ks_fabs(fy) > h_bh - 2.0f) return ks_hud_grey(0.4f, hR, hG, hB);
+    if (ks_hypot(fx - f->v_x, fy - f->v_y) < f->dot_r) return ks_hud_grey(1.0f, hR, hG, hB);
+    return ks_hud_dimmed(g->R, g->G, g->B, 0.3f, hR, hG, hB);
   }
 
   if (x >= f->box2_x && x <= f->box2_x + f->ev_w) {
@@ -280,32 +255,22 @@ KS_FUNC int elem_hud(int x, int y, const ElementsGrade* g, const KestraneElement
     /* The ticks come first: at the middle the 0.5 tick hides the centre line. */
     if (ks_fabs(uv_y - 0.0f) < 0.006f || ks_fabs(uv_y - 0.25f) < 0.006f ||
         ks_fabs(uv_y - 0.5f) < 0.006f || ks_fabs(uv_y - 0.75f) < 0.006f ||
-        ks_fabs(uv_y - 1.0f) < 0.006f) {
-      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
-    } else if (ks_fabs(uv_y - 0.5f) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if ((p->p_Exp > 0.0f && uv_y > 0.5f && uv_y < fill) ||
-               (p->p_Exp < 0.0f && uv_y > fill && uv_y < 0.5f)) {
-      *hR = 0.6f; *hG = 0.6f; *hB = 0.6f;
-    } else {
-      *hR = 0.15f; *hG = 0.15f; *hB = 0.15f;
-    }
-    return 1;
+        ks_fabs(uv_y - 1.0f) < 0.006f)
+      return ks_hud_grey(0.8f, hR, hG, hB);
+    if (ks_fabs(uv_y - 0.5f) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if ((p->p_Exp > 0.0f && uv_y > 0.5f && uv_y < fill) || (p->p_Exp < 0.0f && uv_y > fill && uv_y < 0.5f))
+      return ks_hud_grey(0.6f, hR, hG, hB);
+    return ks_hud_grey(0.15f, hR, hG, hB);
   }
 
   if (x >= f->box3_x && x <= f->box3_x + f->cv_w) {
     const float uv_x = (float)(x - f->box3_x) / (float)f->cv_w;
     const float h_cont =
         elem_contrast(elem_exposure(ks_max(uv_x, 0.001f), p->p_Exp), f->safe_piv, p->p_Contrast);
-    const float v_knee = elem_sat_knee(uv_x + f->sv_k * uv_x, f->p_v, f->ran);
-    if (ks_fabs(uv_y - h_cont) < 0.012f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (ks_fabs(uv_y - v_knee) < 0.012f) {
-      *hR = 0.0f; *hG = 0.8f; *hB = 1.0f;
-    } else {
-      *hR = ks_hud_dim(g->R, 0.25f); *hG = ks_hud_dim(g->G, 0.25f); *hB = ks_hud_dim(g->B, 0.25f);
-    }
-    return 1;
+    const float v_knee = ks_tanh_knee_or_none(uv_x + f->sv_k * uv_x, f->p_v, f->ran);
+    if (ks_fabs(uv_y - h_cont) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(uv_y - v_knee) < 0.012f) return ks_hud_rgb(0.0f, 0.8f, 1.0f, hR, hG, hB);
+    return ks_hud_dimmed(g->R, g->G, g->B, 0.25f, hR, hG, hB);
   }
   return 0;
 }
@@ -321,13 +286,7 @@ KS_FUNC void elements_pixel(int x, int y, float R, float G, float B, float A, co
   *outB = ks_clamp(g.B, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_elements_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneElementsParams* p, float* outR,
-                                         float* outG, float* outB, float* outA) {
-  ElementsFrame f;
-  elements_frame(p, p->width, p->height, &f);
-  elements_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_elements_transform, KestraneElementsParams, ElementsFrame, elements_frame, elements_pixel)
 
 KS_KERNEL_ENTRIES(KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
                   KestraneElementsParams, kestrane_elements_transform)

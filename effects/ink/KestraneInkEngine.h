@@ -166,12 +166,7 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
   *outB = ks_max(fB, 0.0f);
 }
 
-KS_FUNC void kestrane_ink_transform(int x, int y, float R, float G, float B, float A, const KestraneInkParams* p,
-                                    float* outR, float* outG, float* outB, float* outA) {
-  InkFrame f;
-  ink_frame(p, p->width, p->height, &f);
-  ink_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_ink_transform, KestraneInkParams, InkFrame, ink_frame, ink_pixel)
 
 KS_KERNEL_ENTRIES(KestraneInkKernelBuffers, KestraneInkKernelFunc, INK_PARAMS, KestraneInkParams,
                   kestrane_ink_transform)

@@ -52,10 +52,8 @@ typedef struct {
   float pdx, pdy;       /* push dot */
 } LocalsFrame;
 
-#define LOC_ROT_OFF (1.5708f + 0.5236f + 3.14159f)
-
 KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFrame* f) {
-  const int eng = (p->engine == LOC_ENG_STAIN || p->engine == LOC_ENG_SUB) ? p->engine : LOC_ENG_VEC;
+  const int eng = ks_choice(p->engine, 3, LOC_ENG_VEC);
   f->path = p->showMask ? LOC_PATH_MASK : eng;
   f->invert = p->invert ? 1 : 0;
   f->lumaComp = p->lumaComp ? 1 : 0;
@@ -67,10 +65,8 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   locals_dye_from_hue(p->sourceHue, &sR, &sG, &sB);
   locals_dye_from_hue(act_PH, &pR, &pG, &pB);
 
-  const float s_luma = 0.236f * sR + 0.618f * sG + 0.146f * sB;
-  f->tR = (sR - s_luma) * p->sourceSat;
+  ks_dye_chroma(sR, sG, sB, p->sourceSat, 1.0f, &f->tR, &f->tB);
   f->tL = p->sourceBright;
-  f->tB = (sB - s_luma) * p->sourceSat;
   f->range = p->zoneRange * 0.45f;
   f->soft = ks_max(p->zoneSoft, 0.01f);
 
@@ -116,22 +112,18 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->gate_w = gate_w;
   f->fgate_w = (float)gate_w;
 
-  const float a_s = LOC_ROT_OFF - (p->sourceHue / 6.0f) * 6.2832f;
+  const float a_s = KS_WHEEL_HUE0 - (p->sourceHue / 6.0f) * 6.2832f;
   f->sdx = ks_cos(a_s) * r_rad * p->sourceSat;
   f->sdy = ks_sin(a_s) * r_rad * p->sourceSat;
   f->ring = p->zoneRange * r_rad * 0.5f;
-  const float a_p = LOC_ROT_OFF - (act_PH / 6.0f) * 6.28318f;
+  const float a_p = KS_WHEEL_HUE0 - (act_PH / 6.0f) * 6.28318f;
   const float pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
   f->pdx = ks_cos(a_p) * pdist;
   f->pdy = ks_sin(a_p) * pdist;
 
   /* Every pixel a panel may claim lies in columns start_x to gx + gate_w and rows
    * by to by + bh (p_Y); the HUD draws nothing outside this box. */
-  f->hud.on = (p->showHUD && !p->showMask && W > 800) ? 1 : 0;
-  f->hud.x0 = start_x;
-  f->hud.x1 = f->gx + gate_w + 1;
-  f->hud.y0 = H - 1 - (by + bh);
-  f->hud.y1 = H - by;
+  ks_hud_box(&f->hud, (p->showHUD && !p->showMask && W > 800) ? 1 : 0, start_x, f->gx + gate_w, by, by + bh, H);
 }
 
 /* Within 2.5 t_sc of one of the six hue markers of a wheel (marker i: hue i). The
@@ -144,16 +136,12 @@ KS_FUNC int locals_on_marker(float dx, float dy, const LocalsFrame* f) {
   if (ks_fabs(ks_sqrt(dx * dx + dy * dy) - 0.9f * f->r_rad) > reach) return 0;
   int hit = 0;
   for (int i = 0; i < 6; ++i) {
-    const float a = LOC_ROT_OFF - (float)i * 1.0472f;
+    const float a = KS_WHEEL_HUE0 - (float)i * 1.0472f;
     const float mx = dx - ks_cos(a) * 0.9f * f->r_rad;
     const float my = dy - ks_sin(a) * 0.9f * f->r_rad;
     if (ks_sqrt(mx * mx + my * my) < 2.5f * f->t_sc) hit = 1;
   }
   return hit;
-}
-
-KS_FUNC void locals_grey(float v, float* hR, float* hG, float* hB) {
-  *hR = v; *hG = v; *hB = v;
 }
 
 /* HUD, left to right: source wheel, source-luma bar, push wheel, exposure bar, gate
@@ -171,63 +159,39 @@ KS_FUNC int locals_hud(int x, int y, float L, float oR, float oG, float oB, cons
   /* Source wheel. */
   float dx = (float)x - f->cx1;
   if (dx * dx + dy * dy < rr) {
-    const float ex = dx - f->sdx;
-    const float ey = dy - f->sdy;
-    const float d_t = ks_sqrt(ex * ex + ey * ey);
-    if (d_t < 3.5f * f->t_sc) {
-      locals_grey(1.0f, hR, hG, hB);
-    } else if (ks_fabs(d_t - f->ring) < 1.2f * f->t_sc) {
-      locals_grey(0.6f, hR, hG, hB);
-    } else if (locals_on_marker(dx, dy, f)) {
-      locals_grey(0.3f, hR, hG, hB);
-    } else {
-      *hR = ks_hud_dim(oR, 0.2f); *hG = ks_hud_dim(oG, 0.2f); *hB = ks_hud_dim(oB, 0.2f);
-    }
-    return 1;
+    const float d_t = ks_hypot(dx - f->sdx, dy - f->sdy);
+    if (d_t < 3.5f * f->t_sc) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(d_t - f->ring) < 1.2f * f->t_sc) return ks_hud_grey(0.6f, hR, hG, hB);
+    if (locals_on_marker(dx, dy, f)) return ks_hud_grey(0.3f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.2f, hR, hG, hB);
   }
   /* Source-luma bar. */
   if (x >= f->sl_x && x <= f->sl_x + f->bar_w) {
-    if (ks_fabs(uy - p->sourceBright) < 0.02f) locals_grey(1.0f, hR, hG, hB);
-    else if (ks_fabs(uy - L) < 0.01f) locals_grey(0.4f, hR, hG, hB);
-    else locals_grey(0.05f, hR, hG, hB);
-    return 1;
+    if (ks_fabs(uy - p->sourceBright) < 0.02f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(uy - L) < 0.01f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_grey(0.05f, hR, hG, hB);
   }
   /* Push wheel. */
   dx = (float)x - f->cx2;
   if (dx * dx + dy * dy < rr) {
-    const float ex = dx - f->pdx;
-    const float ey = dy - f->pdy;
-    if (ks_sqrt(ex * ex + ey * ey) < 3.5f * f->t_sc) {
-      *hR = 1.0f; *hG = 0.2f; *hB = 0.2f;
-    } else if (locals_on_marker(dx, dy, f)) {
-      locals_grey(0.3f, hR, hG, hB);
-    } else {
-      *hR = ks_hud_dim(oR, 0.2f); *hG = ks_hud_dim(oG, 0.2f); *hB = ks_hud_dim(oB, 0.2f);
-    }
-    return 1;
+    if (ks_hypot(dx - f->pdx, dy - f->pdy) < 3.5f * f->t_sc) return ks_hud_rgb(1.0f, 0.2f, 0.2f, hR, hG, hB);
+    if (locals_on_marker(dx, dy, f)) return ks_hud_grey(0.3f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.2f, hR, hG, hB);
   }
   /* Exposure bar: -2 EV at the bottom, +2 EV at the top. */
   if (x >= f->ev_x && x <= f->ev_x + f->bar_w) {
-    if (ks_fabs(uy - 0.25f) < 0.01f || ks_fabs(uy - 0.75f) < 0.01f) locals_grey(0.5f, hR, hG, hB);
-    else if (ks_fabs(uy - 0.5f) < 0.015f) locals_grey(0.8f, hR, hG, hB);
-    else if (ks_fabs(uy - (p->exposure / 4.0f + 0.5f)) < 0.012f) locals_grey(1.0f, hR, hG, hB);
-    else locals_grey(0.1f, hR, hG, hB);
-    return 1;
+    if (ks_fabs(uy - 0.25f) < 0.01f || ks_fabs(uy - 0.75f) < 0.01f) return ks_hud_grey(0.5f, hR, hG, hB);
+    if (ks_fabs(uy - 0.5f) < 0.015f) return ks_hud_grey(0.8f, hR, hG, hB);
+    if (ks_fabs(uy - (p->exposure / 4.0f + 0.5f)) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    return ks_hud_grey(0.1f, hR, hG, hB);
   }
   /* Gate box: the luminance gate over luma. */
   if (x >= f->gx && x <= f->gx + f->gate_w) {
     const float nx = (float)(x - f->gx) / f->fgate_w;
-    const float SM = p->gateSoft;
-    const float g = q_sm_l(p->shadowGate - SM, p->shadowGate + SM, nx) *
-                    (1.0f - q_sm_l(p->highlightGate - SM, p->highlightGate + SM, nx));
-    if (ks_fabs(uy - g) < 0.012f) {
-      locals_grey(1.0f, hR, hG, hB);
-    } else if (ks_fabs(nx - L) < 0.006f) {
-      locals_grey(0.4f, hR, hG, hB);
-    } else {
-      *hR = ks_hud_dim(oR, 0.3f); *hG = ks_hud_dim(oG, 0.3f); *hB = ks_hud_dim(oB, 0.3f);
-    }
-    return 1;
+    const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSoft, nx);
+    if (ks_fabs(uy - g) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(nx - L) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.3f, hR, hG, hB);
   }
   return 0;
 }
@@ -250,8 +214,7 @@ KS_FUNC void locals_pixel(int x, int y, float R, float G, float B, float A, cons
   const float eL = L - f->tL;
   const float eB = (B - L) - f->tB;
   const float dist = ks_sqrt(eR * eR + eL * eL + eB * eB);
-  const float q = 1.0f - ks_clamp((dist - f->range) / f->soft, 0.0f, 1.0f);
-  const float pull = q * q * (3.0f - 2.0f * q);
+  const float pull = ks_zone_pull(dist, f->range, f->soft);
   const float gate = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSoft, L);
   const float final_pull = (f->invert ? 1.0f - pull : pull) * gate;
 
@@ -302,13 +265,7 @@ KS_FUNC void locals_pixel(int x, int y, float R, float G, float B, float A, cons
   *outB = ks_clamp(oB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_locals_transform(int x, int y, float R, float G, float B, float A,
-                                       const KestraneLocalsParams* p, float* outR, float* outG,
-                                       float* outB, float* outA) {
-  LocalsFrame f;
-  locals_frame(p, p->width, p->height, &f);
-  locals_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_locals_transform, KestraneLocalsParams, LocalsFrame, locals_frame, locals_pixel)
 
 KS_KERNEL_ENTRIES(KestraneLocalsKernelBuffers, KestraneLocalsKernelFunc, LOCALS_PARAMS,
                   KestraneLocalsParams, kestrane_locals_transform)

@@ -176,13 +176,7 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
   *outB = ks_clamp(fB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_mix_transform(int x, int y, float R, float G, float B, float A,
-                                    const KestraneMixParams* p, float* outR, float* outG,
-                                    float* outB, float* outA) {
-  MixFrame f;
-  mix_frame(p, p->width, p->height, &f);
-  mix_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_mix_transform, KestraneMixParams, MixFrame, mix_frame, mix_pixel)
 
 KS_KERNEL_ENTRIES(KestraneMixKernelBuffers, KestraneMixKernelFunc, MIX_PARAMS, KestraneMixParams,
                   kestrane_mix_transform)

@@ -95,12 +95,8 @@ KS_FUNC int neg_hud(int x, int y, float fR, float fG, float fB, const KestraneNe
   const float nx = (float)(x - f->bx_s) / (float)f->bw;
   const float ny = (float)(f->by_s + f->bh - pY) / (float)f->bh;
   const float c = neg_sat_knee(nx, p->edgeKnee);
-  if (ks_fabs(ny - c) < 0.015f) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else {
-    *hR = ks_hud_dim(fR, 0.3f); *hG = ks_hud_dim(fG, 0.3f); *hB = ks_hud_dim(fB, 0.3f);
-  }
-  return 1;
+  if (ks_fabs(ny - c) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_dimmed(fR, fG, fB, 0.3f, hR, hG, hB);
 }
 
 KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, const KestraneNegativeParams* p,
@@ -171,13 +167,7 @@ KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, co
   *outB = ks_clamp(fB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_negative_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneNegativeParams* p, float* outR, float* outG,
-                                         float* outB, float* outA) {
-  NegativeFrame f;
-  negative_frame(p, p->width, p->height, &f);
-  negative_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_negative_transform, KestraneNegativeParams, NegativeFrame, negative_frame, negative_pixel)
 
 KS_KERNEL_ENTRIES(KestraneNegativeKernelBuffers, KestraneNegativeKernelFunc, NEGATIVE_PARAMS,
                   KestraneNegativeParams, kestrane_negative_transform)

@@ -26,13 +26,6 @@ typedef struct {
   int height;
 } KestraneNeutralsParams;
 
-/* Wide-gamut and log encodings need a stronger push for the same visible tint. */
-KS_FUNC float neutrals_gain(int gamut) {
-  if (gamut == NEU_SPACE_DWG) return 1.2f;
-  if (gamut == NEU_SPACE_C4) return 1.5f;
-  return 1.0f;
-}
-
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
   int path; /* the engine: 0 Linear, 1 AETHER */
@@ -56,7 +49,8 @@ KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, Neutr
   f->deltaR = dyeR - 1.0f;
   f->deltaG = dyeG - 1.0f;
   f->deltaB = dyeB - 1.0f;
-  f->g_scale = neutrals_gain(p->gamut);
+  /* Wide-gamut and log encodings need a stronger push for the same visible tint. */
+  f->g_scale = ks_tint_gamut_gain(p->gamut);
   f->ae_den = ks_max(p->inertia * KS_PHI, 0.05f);
   f->lin_den = ks_max(p->inertia, 0.05f);
   f->tint_k = 0.15f * p->toningStrength * f->g_scale;
@@ -108,18 +102,9 @@ KS_FUNC int neutrals_hud(int x, int y, float fR, float fG, float fB, const Neutr
   const float r2 = dx * dx + dy * dy;
   if (!(r2 < f->radius * f->radius)) return 0;
 
-  if (ks_sqrt(r2) > f->rim) {
-    *hR = 0.5f; *hG = 0.5f; *hB = 0.5f;
-    return 1;
-  }
-  const float ex = dx - f->tx;
-  const float ey = dy - f->ty;
-  if (ks_sqrt(ex * ex + ey * ey) < f->dot_r) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    return 1;
-  }
-  *hR = ks_hud_dim(fR, 0.3f); *hG = ks_hud_dim(fG, 0.3f); *hB = ks_hud_dim(fB, 0.3f);
-  return 1;
+  if (ks_sqrt(r2) > f->rim) return ks_hud_grey(0.5f, hR, hG, hB);
+  if (ks_hypot(dx - f->tx, dy - f->ty) < f->dot_r) return ks_hud_grey(1.0f, hR, hG, hB);
+  return ks_hud_dimmed(fR, fG, fB, 0.3f, hR, hG, hB);
 }
 
 KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, const KestraneNeutralsParams* p,
@@ -178,13 +163,7 @@ KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, co
   *outB = ks_clamp(finB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_neutrals_transform(int x, int y, float R, float G, float B, float A,
-                                         const KestraneNeutralsParams* p, float* outR, float* outG,
-                                         float* outB, float* outA) {
-  NeutralsFrame f;
-  neutrals_frame(p, p->width, p->height, &f);
-  neutrals_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_neutrals_transform, KestraneNeutralsParams, NeutralsFrame, neutrals_frame, neutrals_pixel)
 
 KS_KERNEL_ENTRIES(KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
                   KestraneNeutralsParams, kestrane_neutrals_transform)

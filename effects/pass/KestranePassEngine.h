@@ -105,10 +105,7 @@ KS_FUNC int pass_hud(int x, int y, float oR, float oG, float oB, const KestraneP
     sm = ks_max(sm, pass_band(ang, b->t_hue, b->t_half_width, b->t_soft, 1.0f));
   }
   if (dot) return ks_hud_grey(1.0f, hR, hG, hB);
-  if (dist_hud < 0.85f * l->r && sm > 0.05f) {
-    return ks_hud_rgb(ks_hud_dim(oR, 0.4f) * (1.0f - sm) + 0.5f * sm, ks_hud_dim(oG, 0.4f) * (1.0f - sm) + 0.5f * sm,
-                      ks_hud_dim(oB, 0.4f) * (1.0f - sm) + 0.5f * sm, hR, hG, hB);
-  }
+  if (dist_hud < 0.85f * l->r && sm > 0.05f) return ks_hud_dimmed_mix(oR, oG, oB, 0.4f, 0.5f, sm, hR, hG, hB);
   return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
@@ -170,13 +167,7 @@ KS_FUNC void pass_pixel(int x, int y, float r, float g, float b, float a, const 
   *outB = wB;
 }
 
-KS_FUNC void kestrane_pass_transform(int x, int y, float r, float g, float b, float a,
-                                     const KestranePassParams* p, float* outR, float* outG,
-                                     float* outB, float* outA) {
-  PassFrame f;
-  pass_frame(p, p->width, p->height, &f);
-  pass_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_pass_transform, KestranePassParams, PassFrame, pass_frame, pass_pixel)
 
 KS_KERNEL_ENTRIES(KestranePassKernelBuffers, KestranePassKernel, PASS_PARAMS, KestranePassParams,
                   kestrane_pass_transform)

@@ -31,9 +31,7 @@ typedef struct {
 } KestranePunchParams;
 
 /* Out-of-range engine values render as Linear Power, in the engine and the HUD alike. */
-KS_FUNC int punch_engine(int engine) {
-  return (engine == PUNCH_ENG_VOLUME || engine == PUNCH_ENG_AETHER) ? engine : PUNCH_ENG_LINEAR;
-}
+KS_FUNC int punch_engine(int engine) { return ks_choice(engine, 3, PUNCH_ENG_LINEAR); }
 
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
@@ -59,11 +57,7 @@ KS_FUNC void punch_frame(const KestranePunchParams* p, int W, int H, PunchFrame*
   f->bys = H - mg - f->bh;
   f->fbh = (float)f->bh;
   f->H = H;
-  f->hud.on = (p->hudOnOff && W > 800) ? 1 : 0;
-  f->hud.x0 = f->bx;
-  f->hud.x1 = f->bx + f->bh + 1;
-  f->hud.y0 = H - 1 - (f->bys + f->bh);
-  f->hud.y1 = H - f->bys;
+  ks_hud_box(&f->hud, (p->hudOnOff && W > 800) ? 1 : 0, f->bx, f->bx + f->bh, f->bys, f->bys + f->bh, H);
 }
 
 /* Strength of the power law: the shoulder eases it off towards white (vs), the
@@ -125,14 +119,9 @@ KS_FUNC int punch_hud(int x, int y, float n, float oR, float oG, float oB, int e
   } else {
     curve = ks_pow(ks_max(nx / f->piv, 0.000001f), ps + 1.0f) * f->piv / (1.0f + ps * p->subDens * 0.6f);
   }
-  if (ks_fabs(ny - curve) < 0.015f) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else if (ks_fabs(nx - n) < 0.006f) {
-    *hR = 0.3f; *hG = 0.3f; *hB = 0.3f;
-  } else {
-    *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-  }
-  return 1;
+  if (ks_fabs(ny - curve) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
+  if (ks_fabs(nx - n) < 0.006f) return ks_hud_grey(0.3f, hR, hG, hB);
+  return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void punch_pixel(int x, int y, float R, float G, float B, float A, const KestranePunchParams* p,
@@ -194,13 +183,7 @@ KS_FUNC void punch_pixel(int x, int y, float R, float G, float B, float A, const
   *outB = ks_clamp(oB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_punch_transform(int x, int y, float R, float G, float B, float A,
-                                      const KestranePunchParams* p, float* outR, float* outG,
-                                      float* outB, float* outA) {
-  PunchFrame f;
-  punch_frame(p, p->width, p->height, &f);
-  punch_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_punch_transform, KestranePunchParams, PunchFrame, punch_frame, punch_pixel)
 
 KS_KERNEL_ENTRIES(KestranePunchKernelBuffers, KestranePunchKernelFunc, PUNCH_PARAMS,
                   KestranePunchParams, kestrane_punch_transform)

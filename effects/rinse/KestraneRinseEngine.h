@@ -31,10 +31,7 @@ KS_FUNC void rinse_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_
 KS_FUNC float rinse_highlight_cushion(float v) { return ks_highlight_cushion(v, 0.96f, 0.04f); }
 
 /* Gate over normalised luma, as the engine applies it and the HUD draws it. */
-KS_FUNC float rinse_gate(const KestraneRinseParams* p, float v) {
-  return rinse_quintic(p->p_ST - p->p_SM, p->p_ST + p->p_SM, v) *
-         (1.0f - rinse_quintic(p->p_HT - p->p_SM, p->p_HT + p->p_SM, v));
-}
+KS_FUNC float rinse_gate(const KestraneRinseParams* p, float v) { return ks_gate_mask(p->p_ST, p->p_HT, p->p_SM, v); }
 
 /* Linear light of a code value. Past 2^126 the exponent is held there (a code value
  * of 10.5, or 9.79 in LogC4): beyond it the luma sums overflow and the luma ratio
@@ -48,7 +45,6 @@ typedef struct {
   int path; /* engine: 0 Organic Pigment, 1 Subtractive Dye */
   KsHudBox hud;
   float l_base, l_off, log_p;
-  float n_off, n_div, n_hi; /* normalised luma: clamp((L - n_off) / n_div, 0, n_hi) */
   float dyeR, dyeG, dyeB;
   float d_gain;             /* engine 1 density compensation */
   float kR, kG, kB;         /* engine 2 absorption per unit inertia, -ink * 1.6 */
@@ -65,16 +61,6 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
   f->l_base = c4 ? 14.0f : 13.0f;
   f->l_off = c4 ? 11.0f : 10.5f;
   f->log_p = ks_log_pivot(p->p_Gamut);
-  if (f->log_p > 0.0f) {
-    f->n_off = 0.5f * f->log_p;
-    f->n_div = 1.0f - 0.5f * f->log_p;
-    f->n_hi = 1.0f;
-  } else {
-    /* Linear spaces: luma floored at 0, not clamped above. */
-    f->n_off = 0.0f;
-    f->n_div = 1.0f;
-    f->n_hi = INFINITY;
-  }
   rinse_dye_from_hue(p->p_H, &f->dyeR, &f->dyeG, &f->dyeB);
   f->d_gain = p->p_Push * p->p_LumaComp * 1.8f;
   f->kR = -((1.0f - f->dyeR) * p->p_Push) * 1.6f;
@@ -104,19 +90,13 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
   f->dot_y = f->t_sin * f->fr;
   f->w_str = ks_min(p->p_Push / 2.0f, 1.0f);
   f->blend = 0.9f * f->w_str;
-  f->hud.on = (p->p_VizHUD > 0 && W > 800) ? 1 : 0;
   /* Both panels; the ring reaches 1.2 t_sc beyond the compass's rim. Taken with
    * magnitudes so that a negative size still keeps every drawn pixel inside. */
   const int ra = f->r_rad < 0 ? -f->r_rad : f->r_rad;
   const int reach = ra + ks_to_int(1.2f * ks_fabs(f->t_sc)) + 2;
-  const int x_lo = f->cx - reach < f->bx_s ? f->cx - reach : f->bx_s;
-  const int x_hi = f->cx + reach > f->bx_e ? f->cx + reach : f->bx_e;
-  const int p_lo = f->cy - reach < f->by_s ? f->cy - reach : f->by_s;
-  const int p_hi = f->cy + reach > f->by_s + f->bh ? f->cy + reach : f->by_s + f->bh;
-  f->hud.x0 = x_lo;
-  f->hud.x1 = x_hi + 1;
-  f->hud.y0 = H - 1 - p_hi;
-  f->hud.y1 = H - p_lo;
+  ks_hud_box(&f->hud, (p->p_VizHUD > 0 && W > 800) ? 1 : 0, ks_min_i(f->cx - reach, f->bx_s),
+             ks_max_i(f->cx + reach, f->bx_e), ks_min_i(f->cy - reach, f->by_s),
+             ks_max_i(f->cy + reach, f->by_s + f->bh), H);
 }
 
 /* HUD: hue compass with the target dot and the wash line, and the gate box.
@@ -128,35 +108,18 @@ KS_FUNC int rinse_hud(int x, int y, float oR, float oG, float oB, const Kestrane
   const float dx = (float)(x - f->cx);
   const float dy = (float)(pY - f->cy);
   const float d2 = dx * dx + dy * dy;
-  const float dist = ks_sqrt(d2);
-  if (ks_fabs(dist - f->fr) < 1.2f * f->t_sc) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-    return 1;
-  }
+  if (ks_fabs(ks_sqrt(d2) - f->fr) < 1.2f * f->t_sc) return ks_hud_grey(0.4f, hR, hG, hB);
   if (d2 < f->fr * f->fr) {
-    const float ex = dx - f->dot_x;
-    const float ey = dy - f->dot_y;
-    if (ks_sqrt(ex * ex + ey * ey) < 5.0f * f->t_sc) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-    } else if (f->w_str > 0.01f && ks_fabs(dx * f->t_sin - dy * f->t_cos) < 1.2f * f->t_sc) {
-      const float bl = f->blend;
-      *hR = ks_hud_dim(oR, 0.4f) * (1.0f - bl) + 0.95f * bl;
-      *hG = ks_hud_dim(oG, 0.4f) * (1.0f - bl) + 0.95f * bl;
-      *hB = ks_hud_dim(oB, 0.4f) * (1.0f - bl) + 0.95f * bl;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+    if (ks_hypot(dx - f->dot_x, dy - f->dot_y) < 5.0f * f->t_sc) return ks_hud_grey(1.0f, hR, hG, hB);
+    if (f->w_str > 0.01f && ks_fabs(dx * f->t_sin - dy * f->t_cos) < 1.2f * f->t_sc)
+      return ks_hud_dimmed_mix(oR, oG, oB, 0.4f, 0.95f, f->blend, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
   if (x >= f->bx_s && x <= f->bx_e && pY >= f->by_s && pY <= f->by_s + f->bh) {
     const float nx = (float)(x - f->bx_s) / f->fbw;
     const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
-    if (ks_fabs(ny - rinse_gate(p, nx)) < 0.015f) {
-      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
-    } else {
-      *hR = ks_hud_dim(oR, 0.4f); *hG = ks_hud_dim(oG, 0.4f); *hB = ks_hud_dim(oB, 0.4f);
-    }
-    return 1;
+    if (ks_fabs(ny - rinse_gate(p, nx)) < 0.015f) return ks_hud_grey(0.8f, hR, hG, hB);
+    return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
   return 0;
 }
@@ -168,7 +131,8 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
   const float lin_b = rinse_linear(B, f->l_base, f->l_off);
   const float oL = ks_max(ks_trinity_luma(lin_r, lin_g, lin_b), 0.000001f);
   const float r_lum = ks_trinity_luma(R, G, B);
-  const float n_lum = ks_min(ks_max((r_lum - f->n_off) / f->n_div, 0.0f), f->n_hi);
+  /* Linear spaces floor the luma at 0 without clamping it above. */
+  const float n_lum = ks_max(ks_norm_luma(r_lum, f->log_p), 0.0f);
 
   float res_r, res_g, res_b;
   if (f->path == 0) {
@@ -222,13 +186,7 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
   *outB = o_b;
 }
 
-KS_FUNC void kestrane_rinse_transform(int x, int y, float R, float G, float B, float A,
-                                      const KestraneRinseParams* p, float* outR, float* outG, float* outB,
-                                      float* outA) {
-  RinseFrame f;
-  rinse_frame(p, p->width, p->height, &f);
-  rinse_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_rinse_transform, KestraneRinseParams, RinseFrame, rinse_frame, rinse_pixel)
 
 KS_KERNEL_ENTRIES(KestraneRinseKernelBuffers, KestraneRinseKernelFunc, RINSE_PARAMS, KestraneRinseParams,
                   kestrane_rinse_transform)

@@ -68,11 +68,7 @@ KS_FUNC void silver_frame(const KestraneSilverParams* p, int W, int H, SilverFra
   f->fbw = (float)f->bw;
   f->fbh = (float)f->bh;
   f->H = H;
-  f->hud.on = (p->showHud > 0 && W > 1000) ? 1 : 0;
-  f->hud.x0 = f->bx;
-  f->hud.x1 = f->bx + f->bw + 1;
-  f->hud.y0 = H - 1 - (f->bys + f->bh);
-  f->hud.y1 = H - f->bys;
+  ks_hud_box(&f->hud, (p->showHud > 0 && W > 1000) ? 1 : 0, f->bx, f->bx + f->bw, f->bys, f->bys + f->bh, H);
 }
 
 /* The punch: a power curve through the pivot, strongest where the luma v_lum lies near it. */
@@ -95,28 +91,14 @@ KS_FUNC int silver_hud(int x, int y, float n_lum, float cR, float cG, float cB, 
   const float ny = (float)(f->bys + f->bh - pY) / f->fbh;
   if (ny < 0.05f) {
     const float ny_n = 20.0f * ny;
-    if (nx < 0.33f && ny_n < p->redWeight) {
-      *hR = 0.8f; *hG = 0.2f; *hB = 0.2f;
-      return 1;
-    }
-    if (nx > 0.33f && nx < 0.66f && ny_n < p->greenWeight) {
-      *hR = 0.2f; *hG = 0.8f; *hB = 0.2f;
-      return 1;
-    }
-    if (nx > 0.66f && ny_n < p->blueWeight) {
-      *hR = 0.2f; *hG = 0.2f; *hB = 0.8f;
-      return 1;
-    }
+    if (nx < 0.33f && ny_n < p->redWeight) return ks_hud_rgb(0.8f, 0.2f, 0.2f, hR, hG, hB);
+    if (nx > 0.33f && nx < 0.66f && ny_n < p->greenWeight) return ks_hud_rgb(0.2f, 0.8f, 0.2f, hR, hG, hB);
+    if (nx > 0.66f && ny_n < p->blueWeight) return ks_hud_rgb(0.2f, 0.2f, 0.8f, hR, hG, hB);
   }
   const float h_curve = silver_punch(nx, nx, p, f->piv);
-  if (ks_fabs(ny - h_curve) < 0.012f) {
-    *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-  } else if (ks_fabs(nx - n_lum) < 0.005f) {
-    *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-  } else {
-    *hR = ks_hud_dim(cR, 0.3f); *hG = ks_hud_dim(cG, 0.3f); *hB = ks_hud_dim(cB, 0.3f);
-  }
-  return 1;
+  if (ks_fabs(ny - h_curve) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
+  if (ks_fabs(nx - n_lum) < 0.005f) return ks_hud_grey(0.4f, hR, hG, hB);
+  return ks_hud_dimmed(cR, cG, cB, 0.3f, hR, hG, hB);
 }
 
 KS_FUNC void silver_pixel(int x, int y, float R, float G, float B, float A, const KestraneSilverParams* p,
@@ -149,13 +131,7 @@ KS_FUNC void silver_pixel(int x, int y, float R, float G, float B, float A, cons
   *outB = ks_clamp(cB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_silver_transform(int x, int y, float R, float G, float B, float A,
-                                       const KestraneSilverParams* p, float* outR, float* outG, float* outB,
-                                       float* outA) {
-  SilverFrame f;
-  silver_frame(p, p->width, p->height, &f);
-  silver_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_silver_transform, KestraneSilverParams, SilverFrame, silver_frame, silver_pixel)
 
 KS_KERNEL_ENTRIES(KestraneSilverKernelBuffers, KestraneSilverKernelFunc, SILVER_PARAMS, KestraneSilverParams,
                   kestrane_silver_transform)

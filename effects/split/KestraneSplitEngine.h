@@ -172,13 +172,7 @@ KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const
   *outB = ks_max(oB, 0.0f);
 }
 
-KS_FUNC void kestrane_split_transform(int width, int height, int x, int y, float r, float g, float b, float a,
-                                      const KestraneSplitParams* p, float* outR, float* outG, float* outB,
-                                      float* outA) {
-  SplitFrame f;
-  split_frame(p, width, height, &f);
-  split_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM_WH(kestrane_split_transform, KestraneSplitParams, SplitFrame, split_frame, split_pixel)
 
 KS_KERNEL_ENTRIES_WH(KestraneSplitKernelBuffers, KestraneSplitKernel, SPLIT_PARAMS, KestraneSplitParams,
                      kestrane_split_transform)

@@ -180,13 +180,7 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = oB;
 }
 
-KS_FUNC void kestrane_tone_transform(int x, int y, float R, float G, float B, float A,
-                                     const KestraneToneParams* p, float* outR, float* outG,
-                                     float* outB, float* outA) {
-  ToneFrame f;
-  tone_frame(p, p->width, p->height, &f);
-  tone_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_tone_transform, KestraneToneParams, ToneFrame, tone_frame, tone_pixel)
 
 KS_KERNEL_ENTRIES(KestraneToneKernelBuffers, KestraneToneKernel, TONE_PARAMS, KestraneToneParams,
                   kestrane_tone_transform)

@@ -44,7 +44,7 @@ typedef struct {
 
 KS_FUNC void trim_frame(const KestraneTrimParams* p, int W, int H, TrimFrame* f) {
   f->path = 0;
-  f->g_m = p->gamut == TRIM_SPACE_709 ? 1.0f : (p->gamut == TRIM_SPACE_2020 ? 1.8f : 2.5f);
+  f->g_m = ks_chroma_gamut_scale(p->gamut);
   f->local_span = p->localRange * 1.5f * f->g_m;
   f->g_thresh = p->trimThreshold * 0.5f * f->g_m;
   f->g_div = ks_max(1.0f - f->g_thresh, 0.00001f);
@@ -71,11 +71,8 @@ KS_FUNC void trim_frame(const KestraneTrimParams* p, int W, int H, TrimFrame* f)
   f->H = H;
 
   /* Union of the panels: the disc reaches at most one pixel past its square. */
-  f->hud.on = (p->hudOnOff > 0 && W > 1000) ? 1 : 0;
-  f->hud.x0 = f->cx - f->bh / 2 - 1;
-  f->hud.x1 = f->gx + f->bh + 1;
-  f->hud.y0 = H - 1 - (f->bys + f->bh + 1);
-  f->hud.y1 = H - f->bys + 1;
+  ks_hud_box(&f->hud, (p->hudOnOff > 0 && W > 1000) ? 1 : 0, f->cx - f->bh / 2 - 1, f->gx + f->bh, f->bys - 1,
+             f->bys + f->bh + 1, H);
 }
 
 /* Length of the chroma vector, sqrt(u^2 + v^2 + 1e-10). Where the squares overflow
@@ -103,58 +100,27 @@ KS_FUNC int trim_hud(int x, int y, float luma, float fR, float fG, float fB, con
     const float nx = (float)(x - f->gx) / f->fbh;
     const float ny = (float)(f->bys + bh - pY) / f->fbh;
     const float g_v = ks_gate_mask(p->shadowGate, p->highlightGate, TRIM_GATE_SOFT, nx);
-    if (ks_fabs(ny - g_v) < 0.015f) {
-      *hR = 0.8f; *hG = 0.8f; *hB = 0.8f;
-      return 1;
-    }
-    if (ks_fabs(nx - luma) < 0.006f) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
+    if (ks_fabs(ny - g_v) < 0.015f) return ks_hud_grey(0.8f, hR, hG, hB);
+    if (ks_fabs(nx - luma) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
   } else if (x >= f->sx && x <= f->sx + bh && pY >= f->bys && pY <= f->bys + bh) {
     const float nx = (float)(x - f->sx) / f->fbh;
     const float ny = (float)(f->bys + bh - pY) / f->fbh;
     /* The curve shows the knee unscaled by the colour space, over a span of 1 - knee. */
     const float knee_v = ks_tanh_knee(nx, p->gamutKnee, 1.0f - p->gamutKnee);
-    if (ks_fabs(ny - knee_v) < 0.015f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
+    if (ks_fabs(ny - knee_v) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
   } else {
     const float dx = (float)(x - f->cx);
     const float dy = (float)(f->cy - pY);
-    if (!(dx * dx + dy * dy < f->r_rad * f->r_rad)) return 0;
-    /* Angles counter-clockwise from the right, up positive. Dot i marks hue i of the
-     * 0-6 scale: cyan at 300 degrees, then every 60 degrees clockwise. The positions
-     * are worked out here, for disc pixels only, rather than per frame: the GPU
-     * kernels would otherwise pay for the trigonometry on every pixel. */
-    const float rot_off = 1.5708f + 0.5236f + 3.14159f;
-    const float dot_d = 0.9f * f->r_rad;
-    int dot = 0;
-    for (int i = 0; i < 6; ++i) {
-      const float a = rot_off - (float)i * 1.047197f;
-      const float ex = dx - ks_cos(a) * dot_d;
-      const float ey = dy - ks_sin(a) * dot_d;
-      if (ks_sqrt(ex * ex + ey * ey) < f->dot_r) dot = 1;
-    }
-    if (dot) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
-    const float ta = rot_off - (p->localHue / 6.0f) * 6.283185f;
-    const float tx = dx - ks_cos(ta) * (0.7f * f->r_rad);
-    const float ty = dy - ks_sin(ta) * (0.7f * f->r_rad);
-    if (ks_sqrt(tx * tx + ty * ty) < f->tgt_r) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
-    if (ks_fabs(ks_sqrt(dx * dx + dy * dy) - f->r_rad) < f->ring_w) {
-      *hR = 0.4f; *hG = 0.4f; *hB = 0.4f;
-      return 1;
-    }
+    const float r = f->r_rad;
+    if (!(dx * dx + dy * dy < r * r)) return 0;
+    /* The six hue dots 0.9 r out, then the target 0.7 r out, then the rim. */
+    const float d = ks_sqrt(dx * dx + dy * dy);
+    if (ks_wheel_markers(dx, dy, d, r, 0.9f * r, 1.0f, f->dot_r)) return ks_hud_grey(0.4f, hR, hG, hB);
+    if (ks_wheel_near(dx, dy, d, ks_wheel_hue_angle(p->localHue), 0.7f * r, 1.0f, 1.0f, f->tgt_r, ks_wheel_slack(r)))
+      return ks_hud_grey(1.0f, hR, hG, hB);
+    if (ks_fabs(d - r) < f->ring_w) return ks_hud_grey(0.4f, hR, hG, hB);
   }
-  *hR = ks_hud_dim(fR, 0.4f); *hG = ks_hud_dim(fG, 0.4f); *hB = ks_hud_dim(fB, 0.4f);
-  return 1;
+  return ks_hud_dimmed(fR, fG, fB, 0.4f, hR, hG, hB);
 }
 
 KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const KestraneTrimParams* p,
@@ -168,16 +134,7 @@ KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const 
   /* Hexcone hue, turned onto the 0-6 scale where 3 is red; a grey pixel counts as red. */
   const float mx = ks_max(R, ks_max(G, B));
   const float mn = ks_min(R, ks_min(G, B));
-  const float d = mx - mn + 1e-10f;
-  float hue;
-  if (mx == R) {
-    hue = (G - B) / d;
-  } else if (mx == G) {
-    hue = 2.0f + (B - R) / d;
-  } else {
-    hue = 4.0f + (R - G) / d;
-  }
-  if (hue < 0.0f) hue += 6.0f;
+  const float hue = ks_hexcone_hue(R, G, B, mx, mx - mn + 1e-10f);
   float hue_ui = 3.0f - hue;
   if (hue_ui < 0.0f) hue_ui += 6.0f;
   float h_dist = ks_fabs(hue_ui - p->localHue);
@@ -200,7 +157,7 @@ KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const 
   const float res_r = luma + u * factor + bleach;
   const float res_b = luma + v * factor + bleach;
   /* Green from the Trinity luma the pixel keeps. */
-  const float res_g = (luma - (0.236f * res_r + 0.146f * res_b)) / ks_max(0.618f, 0.00001f);
+  const float res_g = ks_trinity_green(luma, res_r, res_b);
   const float fin_r = ks_max(res_r, 0.0f);
   const float fin_g = ks_max(res_g, 0.0f);
   const float fin_b = ks_max(res_b, 0.0f);
@@ -212,13 +169,7 @@ KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = fin_b;
 }
 
-KS_FUNC void kestrane_trim_transform(int width, int height, int x, int y, float r, float g, float b, float a,
-                                     const KestraneTrimParams* p, float* outR, float* outG, float* outB,
-                                     float* outA) {
-  TrimFrame f;
-  trim_frame(p, width, height, &f);
-  trim_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM_WH(kestrane_trim_transform, KestraneTrimParams, TrimFrame, trim_frame, trim_pixel)
 
 KS_KERNEL_ENTRIES_WH(KestraneTrimKernelBuffers, KestraneTrimKernel, TRIM_PARAMS, KestraneTrimParams,
                      kestrane_trim_transform)

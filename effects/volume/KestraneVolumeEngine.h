@@ -39,17 +39,7 @@ KS_FUNC float vol_gamut_scale(int gamut) {
 KS_FUNC float vol_get_hue(float r, float g, float b) {
   const float mx = ks_max(r, ks_max(g, b));
   const float mn = ks_min(r, ks_min(g, b));
-  const float d = ks_max(mx - mn, 1e-10f);
-  float h;
-  if (mx == r) {
-    h = (g - b) / d;
-  } else if (mx == g) {
-    h = 2.0f + (b - r) / d;
-  } else {
-    h = 4.0f + (r - g) / d;
-  }
-  if (h < 0.0f) h += 6.0f;
-  return h;
+  return ks_hexcone_hue(r, g, b, mx, ks_max(mx - mn, 1e-10f));
 }
 
 /* Saturation knee: linear up to the pivot, then a tanh roll-off towards 1. The
@@ -84,11 +74,8 @@ typedef struct {
 } VolumeFrame;
 #define VOLUME_PATHS 3
 
-KS_FUNC int vol_min_i(int a, int b) { return a < b ? a : b; }
-KS_FUNC int vol_max_i(int a, int b) { return a > b ? a : b; }
-
 KS_FUNC void volume_frame(const KestraneVolumeParams* p, int W, int H, VolumeFrame* f) {
-  f->path = (p->engine == VOL_ENG_VOLUME || p->engine == VOL_ENG_AETHER) ? p->engine : VOL_ENG_RADIAL;
+  f->path = ks_choice(p->engine, 3, VOL_ENG_RADIAL);
   f->g_scale = vol_gamut_scale(p->gamut);
   f->log_p = ks_log_pivot(p->gamut);
   f->gain_k = p->chromGain * 0.5f * f->g_scale;
@@ -124,8 +111,8 @@ KS_FUNC void volume_frame(const KestraneVolumeParams* p, int W, int H, VolumeFra
   f->hud.y1 = f->hud.y0 + (f->bh < 0 ? -1 : f->bh) + 1;
   const float rr = ks_fabs(f->c_rad);
   if (rr < 1048576.0f && ks_fabs(f->ccx) < 4194304.0f) {
-    f->hud.x0 = vol_min_i(vol_min_i(f->gx, f->sx), (int)ks_floor(f->ccx - rr) - 2);
-    f->hud.x1 = vol_max_i(vol_max_i(f->gx, f->sx) + f->bw + 1, (int)ks_floor(f->ccx + rr) + 3);
+    f->hud.x0 = ks_min_i(ks_min_i(f->gx, f->sx), (int)ks_floor(f->ccx - rr) - 2);
+    f->hud.x1 = ks_max_i(ks_max_i(f->gx, f->sx) + f->bw + 1, (int)ks_floor(f->ccx + rr) + 3);
   } else {
     f->hud.x0 = -16777216;
     f->hud.x1 = 16777216;
@@ -147,19 +134,13 @@ KS_FUNC int vol_hud(int x, int y, float fR, float fG, float fB, const KestraneVo
     const float ny = (float)(bys + bh - pY) / (float)bh;
     const float sc_v = nx < p->shadowGate ? 1.0f - ks_quintic_smooth(0.0f, p->shadowGate, nx) : 0.0f;
     const float hc_v = nx > p->highlightGate ? ks_quintic_smooth(p->highlightGate, 1.0f, nx) : 0.0f;
-    if (ks_fabs(ny - sc_v) < 0.02f || ks_fabs(ny - hc_v) < 0.02f) {
-      *hR = 0.9f; *hG = 0.9f; *hB = 0.9f;
-      return 1;
-    }
+    if (ks_fabs(ny - sc_v) < 0.02f || ks_fabs(ny - hc_v) < 0.02f) return ks_hud_grey(0.9f, hR, hG, hB);
     k = 0.4f;
   } else if (x >= sx && x <= sx + bw) {
     const float mx_h = (float)(x - sx) / (float)bw;
     const float curve = vol_sat_knee(mx_h, f->piv);
     const float ny2 = (float)(bys + bh - pY) / (float)bh;
-    if (ks_fabs(ny2 - curve) < 0.02f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
+    if (ks_fabs(ny2 - curve) < 0.02f) return ks_hud_grey(1.0f, hR, hG, hB);
     k = 0.4f;
   } else {
     const float c_rad = f->c_rad;
@@ -168,14 +149,10 @@ KS_FUNC int vol_hud(int x, int y, float fR, float fG, float fB, const KestraneVo
     if (!(dx * dx + dy * dy < c_rad * c_rad)) return 0;
     float df = ks_fabs(ks_atan2(dy, dx) - f->target_ang);
     df = df - 6.2831f * ks_floor((df + 3.1415f) / 6.2831f);
-    if (ks_fabs(df) < 0.04f) {
-      *hR = 1.0f; *hG = 1.0f; *hB = 1.0f;
-      return 1;
-    }
+    if (ks_fabs(df) < 0.04f) return ks_hud_grey(1.0f, hR, hG, hB);
     k = ks_fabs(df) < f->hue_arc ? 0.3f : 0.6f; /* the selected hues darker */
   }
-  *hR = ks_hud_dim(fR, k); *hG = ks_hud_dim(fG, k); *hB = ks_hud_dim(fB, k);
-  return 1;
+  return ks_hud_dimmed(fR, fG, fB, k, hR, hG, hB);
 }
 
 KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, const KestraneVolumeParams* p,
@@ -244,13 +221,7 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
   *outB = ks_clamp(fB, 0.0f, 1.0f);
 }
 
-KS_FUNC void kestrane_volume_transform(int width, int height, int x, int y, float r, float g, float b,
-                                       float a, const KestraneVolumeParams* p, float* outR, float* outG,
-                                       float* outB, float* outA) {
-  VolumeFrame f;
-  volume_frame(p, width, height, &f);
-  volume_pixel(x, y, r, g, b, a, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM_WH(kestrane_volume_transform, KestraneVolumeParams, VolumeFrame, volume_frame, volume_pixel)
 
 KS_KERNEL_ENTRIES_WH(KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
                      KestraneVolumeParams, kestrane_volume_transform)

@@ -157,13 +157,7 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = ks_max(oB, 0.0f);
 }
 
-KS_FUNC void kestrane_wash_transform(int x, int y, float R, float G, float B, float A,
-                                     const KestraneWashParams* p, float* outR, float* outG,
-                                     float* outB, float* outA) {
-  WashFrame f;
-  wash_frame(p, p->width, p->height, &f);
-  wash_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_wash_transform, KestraneWashParams, WashFrame, wash_frame, wash_pixel)
 
 KS_KERNEL_ENTRIES(KestraneWashKernelBuffers, KestraneWashKernelFunc, WASH_PARAMS, KestraneWashParams,
                   kestrane_wash_transform)

@@ -158,13 +158,7 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
   *outB = oB;
 }
 
-KS_FUNC void kestrane_zone_transform(int x, int y, float R, float G, float B, float A,
-                                     const KestraneZoneParams* p, float* outR, float* outG,
-                                     float* outB, float* outA) {
-  ZoneFrame f;
-  zone_frame(p, p->width, p->height, &f);
-  zone_pixel(x, y, R, G, B, A, p, &f, outR, outG, outB, outA);
-}
+KS_TRANSFORM(kestrane_zone_transform, KestraneZoneParams, ZoneFrame, zone_frame, zone_pixel)
 
 KS_KERNEL_ENTRIES(KestraneZoneKernelBuffers, KestraneZoneKernelFunc, ZONE_PARAMS, KestraneZoneParams,
                   kestrane_zone_transform)

@@ -285,6 +285,13 @@ KS_FUNC int ks_hud_dimmed(float r, float g, float b, float k, float* hR, float* 
   *hR = ks_hud_dim(r, k); *hG = ks_hud_dim(g, k); *hB = ks_hud_dim(b, k);
   return 1;
 }
+/* The dimmed colour with a share w of grey v mixed in. */
+KS_FUNC int ks_hud_dimmed_mix(float r, float g, float b, float k, float v, float w, float* hR, float* hG, float* hB) {
+  *hR = ks_hud_dim(r, k) * (1.0f - w) + v * w;
+  *hG = ks_hud_dim(g, k) * (1.0f - w) + v * w;
+  *hB = ks_hud_dim(b, k) * (1.0f - w) + v * w;
+  return 1;
+}
 
 KS_FUNC float ks_hypot(float x, float y) { return ks_sqrt(x * x + y * y); }
 

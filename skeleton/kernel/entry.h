@@ -9,12 +9,33 @@
  * source pixel, run the CPU engine's own function on it and write the result. The
  * engine draws its HUD itself from the pixel's x and y (rows counted upward from
  * the buffer's first row) and the working width and height.
+ *
+ * The engine's transform itself, which those kernels and the scalar CPU path call,
+ * is its frame part followed by its pixel part (see cpu_rows.h): a KS_TRANSFORM line
+ * ahead of KS_KERNEL_ENTRIES defines it.
  */
 #ifndef KESTRANE_KERNEL_ENTRY_H
 #define KESTRANE_KERNEL_ENTRY_H
 
 #include "compat.h"
 #include "cpu_rows.h"
+
+/* The transform NAME of an engine whose record carries the working size (width,
+ * height); _WH: one that takes the size as its first two arguments. */
+#define KS_TRANSFORM(NAME, RECORD, FRAME, FRAME_FN, PIXEL_FN)                                           \
+  KS_FUNC void NAME(int x, int y, float r, float g, float b, float a, const RECORD* p, float* oR, float* oG, \
+                    float* oB, float* oA) {                                                             \
+    FRAME f;                                                                                            \
+    FRAME_FN(p, p->width, p->height, &f);                                                               \
+    PIXEL_FN(x, y, r, g, b, a, p, &f, oR, oG, oB, oA);                                                  \
+  }
+#define KS_TRANSFORM_WH(NAME, RECORD, FRAME, FRAME_FN, PIXEL_FN)                                        \
+  KS_FUNC void NAME(int width, int height, int x, int y, float r, float g, float b, float a, const RECORD* p, \
+                    float* oR, float* oG, float* oB, float* oA) {                                       \
+    FRAME f;                                                                                            \
+    FRAME_FN(p, width, height, &f);                                                                     \
+    PIXEL_FN(x, y, r, g, b, a, p, &f, oR, oG, oB, oA);                                                  \
+  }
 
 #if defined(__OPENCL_VERSION__)
 #define KS_KERNEL_DECL __kernel void
