@@ -31,10 +31,7 @@ KS_FUNC void bench_copy_pixel(int x, int y, float r, float g, float b, float a, 
   *outR = r; *outG = g; *outB = b; *outA = a;
 }
 
-KS_TRANSFORM(kestrane_bench_copy_transform, KestraneBenchCopyParams, BenchCopyFrame, bench_copy_frame, bench_copy_pixel)
-
-KS_KERNEL_ENTRIES(KestraneBenchCopyKernelBuffers, KestraneBenchCopyKernelFunc, BENCH_COPY_PARAMS,
-                  KestraneBenchCopyParams, kestrane_bench_copy_transform)
-KS_CPU_ROWS(KestraneBenchCopyParams, BenchCopyFrame, bench_copy_frame, bench_copy_pixel, 1)
+KS_ENGINE(kestrane_bench_copy_transform, KestraneBenchCopyKernelBuffers, KestraneBenchCopyKernelFunc, BENCH_COPY_PARAMS,
+          KestraneBenchCopyParams, BenchCopyFrame, bench_copy_frame, bench_copy_pixel, 1)
 
 #endif

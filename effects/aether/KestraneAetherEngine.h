@@ -254,15 +254,10 @@ KS_FUNC void aether_pixel(int x, int y, float R, float G, float B, float A, cons
 
   *outA = A;
   if (aether_hud(x, y, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_max(oR, 0.0f);
-  *outG = ks_max(oG, 0.0f);
-  *outB = ks_max(oB, 0.0f);
+  ks_out_floor0(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_aether_transform, KestraneAetherParams, AetherFrame, aether_frame, aether_pixel)
-
-KS_KERNEL_ENTRIES(KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
-                  KestraneAetherParams, kestrane_aether_transform)
-KS_CPU_ROWS(KestraneAetherParams, AetherFrame, aether_frame, aether_pixel, AETHER_PATHS)
+KS_ENGINE(kestrane_aether_transform, KestraneAetherKernelBuffers, KestraneAetherKernelFunc, AETHER_PARAMS,
+          KestraneAetherParams, AetherFrame, aether_frame, aether_pixel, AETHER_PATHS)
 
 #endif

@@ -125,15 +125,10 @@ KS_FUNC void beam_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (beam_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_max(oR, 0.0f);
-  *outG = ks_max(oG, 0.0f);
-  *outB = ks_max(oB, 0.0f);
+  ks_out_floor0(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_beam_transform, KestraneBeamParams, BeamFrame, beam_frame, beam_pixel)
-
-KS_KERNEL_ENTRIES(KestraneBeamKernelBuffers, KestraneBeamKernelFunc, BEAM_PARAMS, KestraneBeamParams,
-                  kestrane_beam_transform)
-KS_CPU_ROWS(KestraneBeamParams, BeamFrame, beam_frame, beam_pixel, BEAM_PATHS)
+KS_ENGINE(kestrane_beam_transform, KestraneBeamKernelBuffers, KestraneBeamKernelFunc, BEAM_PARAMS, KestraneBeamParams,
+          BeamFrame, beam_frame, beam_pixel, BEAM_PATHS)
 
 #endif

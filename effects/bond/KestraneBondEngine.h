@@ -173,15 +173,10 @@ KS_FUNC void bond_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (bond_hud(x, y, L, fR, fG, fB, mode, f, outR, outG, outB)) return;
-  *outR = ks_max(fR, 0.0f);
-  *outG = ks_max(fG, 0.0f);
-  *outB = ks_max(fB, 0.0f);
+  ks_out_floor0(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_bond_transform, KestraneBondParams, BondFrame, bond_frame, bond_pixel)
-
-KS_KERNEL_ENTRIES(KestraneBondKernelBuffers, KestraneBondKernelFunc, BOND_PARAMS, KestraneBondParams,
-                  kestrane_bond_transform)
-KS_CPU_ROWS(KestraneBondParams, BondFrame, bond_frame, bond_pixel, BOND_PATHS)
+KS_ENGINE(kestrane_bond_transform, KestraneBondKernelBuffers, KestraneBondKernelFunc, BOND_PARAMS, KestraneBondParams,
+          BondFrame, bond_frame, bond_pixel, BOND_PATHS)
 
 #endif

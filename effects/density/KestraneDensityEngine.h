@@ -235,15 +235,10 @@ KS_FUNC void den_pixel(int x, int y, float R, float G, float B, float A, const K
 
   *outA = A;
   if (den_hud(x, y, n, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(oR, 0.0f, 1.0f);
-  *outG = ks_clamp(oG, 0.0f, 1.0f);
-  *outB = ks_clamp(oB, 0.0f, 1.0f);
+  ks_out_clamp01(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_density_global_transform, KestraneDensityGlobalParams, DensityFrame, den_frame, den_pixel)
-
-KS_KERNEL_ENTRIES(KestraneDensityGlobalKernelBuffers, KestraneDensityGlobalKernelFunc, DENSITY_PARAMS,
-                  KestraneDensityGlobalParams, kestrane_density_global_transform)
-KS_CPU_ROWS(KestraneDensityGlobalParams, DensityFrame, den_frame, den_pixel, DENSITY_PATHS)
+KS_ENGINE(kestrane_density_global_transform, KestraneDensityGlobalKernelBuffers, KestraneDensityGlobalKernelFunc,
+          DENSITY_PARAMS, KestraneDensityGlobalParams, DensityFrame, den_frame, den_pixel, DENSITY_PATHS)
 
 #endif

@@ -140,15 +140,10 @@ KS_FUNC void duo_pixel(int x, int y, float R, float G, float B, float A, const K
 
   *outA = A;
   if (duo_hud(x, y, r_lum, fR, fG, fB, p, f, outR, outG, outB)) return;
-  *outR = fR;
-  *outG = fG;
-  *outB = fB;
+  ks_out_rgb(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM_WH(kestrane_duo_transform, KestraneDuoParams, DuoFrame, duo_frame, duo_pixel)
-
-KS_KERNEL_ENTRIES_WH(KestraneDuoKernelBuffers, KestraneDuoKernel, DUO_PARAMS, KestraneDuoParams,
-                     kestrane_duo_transform)
-KS_CPU_ROWS(KestraneDuoParams, DuoFrame, duo_frame, duo_pixel, DUO_PATHS)
+KS_ENGINE_WH(kestrane_duo_transform, KestraneDuoKernelBuffers, KestraneDuoKernel, DUO_PARAMS, KestraneDuoParams,
+             DuoFrame, duo_frame, duo_pixel, DUO_PATHS)
 
 #endif

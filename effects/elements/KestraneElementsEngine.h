@@ -281,15 +281,10 @@ KS_FUNC void elements_pixel(int x, int y, float R, float G, float B, float A, co
   elem_grade_in(R, G, B, p, f, &g);
   *outA = A;
   if (elem_hud(x, y, &g, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(g.R, 0.0f, 1.0f);
-  *outG = ks_clamp(g.G, 0.0f, 1.0f);
-  *outB = ks_clamp(g.B, 0.0f, 1.0f);
+  ks_out_clamp01(g.R, g.G, g.B, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_elements_transform, KestraneElementsParams, ElementsFrame, elements_frame, elements_pixel)
-
-KS_KERNEL_ENTRIES(KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
-                  KestraneElementsParams, kestrane_elements_transform)
-KS_CPU_ROWS(KestraneElementsParams, ElementsFrame, elements_frame, elements_pixel, ELEMENTS_PATHS)
+KS_ENGINE(kestrane_elements_transform, KestraneElementsKernelBuffers, KestraneElementsKernelFunc, ELEMENTS_PARAMS,
+          KestraneElementsParams, ElementsFrame, elements_frame, elements_pixel, ELEMENTS_PATHS)
 
 #endif

@@ -161,15 +161,10 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
 
   *outA = A;
   if (ink_hud(x, y, Y, fR, fG, fB, f, outR, outG, outB)) return;
-  *outR = ks_max(fR, 0.0f);
-  *outG = ks_max(fG, 0.0f);
-  *outB = ks_max(fB, 0.0f);
+  ks_out_floor0(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_ink_transform, KestraneInkParams, InkFrame, ink_frame, ink_pixel)
-
-KS_KERNEL_ENTRIES(KestraneInkKernelBuffers, KestraneInkKernelFunc, INK_PARAMS, KestraneInkParams,
-                  kestrane_ink_transform)
-KS_CPU_ROWS(KestraneInkParams, InkFrame, ink_frame, ink_pixel, INK_PATHS)
+KS_ENGINE(kestrane_ink_transform, KestraneInkKernelBuffers, KestraneInkKernelFunc, INK_PARAMS, KestraneInkParams,
+          InkFrame, ink_frame, ink_pixel, INK_PATHS)
 
 #endif

@@ -260,15 +260,10 @@ KS_FUNC void locals_pixel(int x, int y, float R, float G, float B, float A, cons
   const float oB = ks_mix(B, resB, p->mix);
 
   if (locals_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(oR, 0.0f, 1.0f);
-  *outG = ks_clamp(oG, 0.0f, 1.0f);
-  *outB = ks_clamp(oB, 0.0f, 1.0f);
+  ks_out_clamp01(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_locals_transform, KestraneLocalsParams, LocalsFrame, locals_frame, locals_pixel)
-
-KS_KERNEL_ENTRIES(KestraneLocalsKernelBuffers, KestraneLocalsKernelFunc, LOCALS_PARAMS,
-                  KestraneLocalsParams, kestrane_locals_transform)
-KS_CPU_ROWS(KestraneLocalsParams, LocalsFrame, locals_frame, locals_pixel, LOCALS_PATHS)
+KS_ENGINE(kestrane_locals_transform, KestraneLocalsKernelBuffers, KestraneLocalsKernelFunc, LOCALS_PARAMS,
+          KestraneLocalsParams, LocalsFrame, locals_frame, locals_pixel, LOCALS_PATHS)
 
 #endif

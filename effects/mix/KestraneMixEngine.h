@@ -171,15 +171,10 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
 
   *outA = A;
   if (mix_hud(x, y, fR, fG, fB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(fR, 0.0f, 1.0f);
-  *outG = ks_clamp(fG, 0.0f, 1.0f);
-  *outB = ks_clamp(fB, 0.0f, 1.0f);
+  ks_out_clamp01(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_mix_transform, KestraneMixParams, MixFrame, mix_frame, mix_pixel)
-
-KS_KERNEL_ENTRIES(KestraneMixKernelBuffers, KestraneMixKernelFunc, MIX_PARAMS, KestraneMixParams,
-                  kestrane_mix_transform)
-KS_CPU_ROWS(KestraneMixParams, MixFrame, mix_frame, mix_pixel, MIX_PATHS)
+KS_ENGINE(kestrane_mix_transform, KestraneMixKernelBuffers, KestraneMixKernelFunc, MIX_PARAMS, KestraneMixParams,
+          MixFrame, mix_frame, mix_pixel, MIX_PATHS)
 
 #endif

@@ -162,15 +162,10 @@ KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, co
 
   *outA = A;
   if (neg_hud(x, y, fR, fG, fB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(fR, 0.0f, 1.0f);
-  *outG = ks_clamp(fG, 0.0f, 1.0f);
-  *outB = ks_clamp(fB, 0.0f, 1.0f);
+  ks_out_clamp01(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_negative_transform, KestraneNegativeParams, NegativeFrame, negative_frame, negative_pixel)
-
-KS_KERNEL_ENTRIES(KestraneNegativeKernelBuffers, KestraneNegativeKernelFunc, NEGATIVE_PARAMS,
-                  KestraneNegativeParams, kestrane_negative_transform)
-KS_CPU_ROWS(KestraneNegativeParams, NegativeFrame, negative_frame, negative_pixel, NEGATIVE_PATHS)
+KS_ENGINE(kestrane_negative_transform, KestraneNegativeKernelBuffers, KestraneNegativeKernelFunc, NEGATIVE_PARAMS,
+          KestraneNegativeParams, NegativeFrame, negative_frame, negative_pixel, NEGATIVE_PATHS)
 
 #endif

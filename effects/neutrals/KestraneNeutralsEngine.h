@@ -158,15 +158,10 @@ KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, co
 
   *outA = A;
   if (neutrals_hud(x, y, finR, finG, finB, f, outR, outG, outB)) return;
-  *outR = ks_clamp(finR, 0.0f, 1.0f);
-  *outG = ks_clamp(finG, 0.0f, 1.0f);
-  *outB = ks_clamp(finB, 0.0f, 1.0f);
+  ks_out_clamp01(finR, finG, finB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_neutrals_transform, KestraneNeutralsParams, NeutralsFrame, neutrals_frame, neutrals_pixel)
-
-KS_KERNEL_ENTRIES(KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
-                  KestraneNeutralsParams, kestrane_neutrals_transform)
-KS_CPU_ROWS(KestraneNeutralsParams, NeutralsFrame, neutrals_frame, neutrals_pixel, NEUTRALS_PATHS)
+KS_ENGINE(kestrane_neutrals_transform, KestraneNeutralsKernelBuffers, KestraneNeutralsKernelFunc, NEUTRALS_PARAMS,
+          KestraneNeutralsParams, NeutralsFrame, neutrals_frame, neutrals_pixel, NEUTRALS_PATHS)
 
 #endif

@@ -162,15 +162,10 @@ KS_FUNC void pass_pixel(int x, int y, float r, float g, float b, float a, const 
 
   *outA = a;
   if (pass_hud(x, y, wR, wG, wB, p, f, outR, outG, outB)) return;
-  *outR = wR;
-  *outG = wG;
-  *outB = wB;
+  ks_out_rgb(wR, wG, wB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_pass_transform, KestranePassParams, PassFrame, pass_frame, pass_pixel)
-
-KS_KERNEL_ENTRIES(KestranePassKernelBuffers, KestranePassKernel, PASS_PARAMS, KestranePassParams,
-                  kestrane_pass_transform)
-KS_CPU_ROWS(KestranePassParams, PassFrame, pass_frame, pass_pixel, PASS_PATHS)
+KS_ENGINE(kestrane_pass_transform, KestranePassKernelBuffers, KestranePassKernel, PASS_PARAMS, KestranePassParams,
+          PassFrame, pass_frame, pass_pixel, PASS_PATHS)
 
 #endif

@@ -178,15 +178,10 @@ KS_FUNC void punch_pixel(int x, int y, float R, float G, float B, float A, const
 
   *outA = A;
   if (punch_hud(x, y, n, oR, oG, oB, eng, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(oR, 0.0f, 1.0f);
-  *outG = ks_clamp(oG, 0.0f, 1.0f);
-  *outB = ks_clamp(oB, 0.0f, 1.0f);
+  ks_out_clamp01(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_punch_transform, KestranePunchParams, PunchFrame, punch_frame, punch_pixel)
-
-KS_KERNEL_ENTRIES(KestranePunchKernelBuffers, KestranePunchKernelFunc, PUNCH_PARAMS,
-                  KestranePunchParams, kestrane_punch_transform)
-KS_CPU_ROWS(KestranePunchParams, PunchFrame, punch_frame, punch_pixel, PUNCH_PATHS)
+KS_ENGINE(kestrane_punch_transform, KestranePunchKernelBuffers, KestranePunchKernelFunc, PUNCH_PARAMS,
+          KestranePunchParams, PunchFrame, punch_frame, punch_pixel, PUNCH_PATHS)
 
 #endif

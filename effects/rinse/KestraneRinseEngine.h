@@ -181,15 +181,10 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
 
   *outA = A;
   if (rinse_hud(x, y, o_r, o_g, o_b, p, f, outR, outG, outB)) return;
-  *outR = o_r;
-  *outG = o_g;
-  *outB = o_b;
+  ks_out_rgb(o_r, o_g, o_b, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_rinse_transform, KestraneRinseParams, RinseFrame, rinse_frame, rinse_pixel)
-
-KS_KERNEL_ENTRIES(KestraneRinseKernelBuffers, KestraneRinseKernelFunc, RINSE_PARAMS, KestraneRinseParams,
-                  kestrane_rinse_transform)
-KS_CPU_ROWS(KestraneRinseParams, RinseFrame, rinse_frame, rinse_pixel, RINSE_PATHS)
+KS_ENGINE(kestrane_rinse_transform, KestraneRinseKernelBuffers, KestraneRinseKernelFunc, RINSE_PARAMS,
+          KestraneRinseParams, RinseFrame, rinse_frame, rinse_pixel, RINSE_PATHS)
 
 #endif

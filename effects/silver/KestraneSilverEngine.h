@@ -126,15 +126,10 @@ KS_FUNC void silver_pixel(int x, int y, float R, float G, float B, float A, cons
 
   *outA = A;
   if (silver_hud(x, y, n_lum, cR, cG, cB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(cR, 0.0f, 1.0f);
-  *outG = ks_clamp(cG, 0.0f, 1.0f);
-  *outB = ks_clamp(cB, 0.0f, 1.0f);
+  ks_out_clamp01(cR, cG, cB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_silver_transform, KestraneSilverParams, SilverFrame, silver_frame, silver_pixel)
-
-KS_KERNEL_ENTRIES(KestraneSilverKernelBuffers, KestraneSilverKernelFunc, SILVER_PARAMS, KestraneSilverParams,
-                  kestrane_silver_transform)
-KS_CPU_ROWS(KestraneSilverParams, SilverFrame, silver_frame, silver_pixel, SILVER_PATHS)
+KS_ENGINE(kestrane_silver_transform, KestraneSilverKernelBuffers, KestraneSilverKernelFunc, SILVER_PARAMS,
+          KestraneSilverParams, SilverFrame, silver_frame, silver_pixel, SILVER_PATHS)
 
 #endif

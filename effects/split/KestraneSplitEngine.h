@@ -167,15 +167,10 @@ KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const
 
   *outA = A;
   if (split_hud(x, y, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_max(oR, 0.0f);
-  *outG = ks_max(oG, 0.0f);
-  *outB = ks_max(oB, 0.0f);
+  ks_out_floor0(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM_WH(kestrane_split_transform, KestraneSplitParams, SplitFrame, split_frame, split_pixel)
-
-KS_KERNEL_ENTRIES_WH(KestraneSplitKernelBuffers, KestraneSplitKernel, SPLIT_PARAMS, KestraneSplitParams,
-                     kestrane_split_transform)
-KS_CPU_ROWS(KestraneSplitParams, SplitFrame, split_frame, split_pixel, SPLIT_PATHS)
+KS_ENGINE_WH(kestrane_split_transform, KestraneSplitKernelBuffers, KestraneSplitKernel, SPLIT_PARAMS,
+             KestraneSplitParams, SplitFrame, split_frame, split_pixel, SPLIT_PATHS)
 
 #endif

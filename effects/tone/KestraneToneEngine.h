@@ -175,15 +175,10 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (tone_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = oR;
-  *outG = oG;
-  *outB = oB;
+  ks_out_rgb(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_tone_transform, KestraneToneParams, ToneFrame, tone_frame, tone_pixel)
-
-KS_KERNEL_ENTRIES(KestraneToneKernelBuffers, KestraneToneKernel, TONE_PARAMS, KestraneToneParams,
-                  kestrane_tone_transform)
-KS_CPU_ROWS(KestraneToneParams, ToneFrame, tone_frame, tone_pixel, TONE_PATHS)
+KS_ENGINE(kestrane_tone_transform, KestraneToneKernelBuffers, KestraneToneKernel, TONE_PARAMS, KestraneToneParams,
+          ToneFrame, tone_frame, tone_pixel, TONE_PATHS)
 
 #endif

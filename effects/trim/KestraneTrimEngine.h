@@ -164,15 +164,10 @@ KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (trim_hud(x, y, luma, fin_r, fin_g, fin_b, p, f, outR, outG, outB)) return;
-  *outR = fin_r;
-  *outG = fin_g;
-  *outB = fin_b;
+  ks_out_rgb(fin_r, fin_g, fin_b, outR, outG, outB);
 }
 
-KS_TRANSFORM_WH(kestrane_trim_transform, KestraneTrimParams, TrimFrame, trim_frame, trim_pixel)
-
-KS_KERNEL_ENTRIES_WH(KestraneTrimKernelBuffers, KestraneTrimKernel, TRIM_PARAMS, KestraneTrimParams,
-                     kestrane_trim_transform)
-KS_CPU_ROWS(KestraneTrimParams, TrimFrame, trim_frame, trim_pixel, TRIM_PATHS)
+KS_ENGINE_WH(kestrane_trim_transform, KestraneTrimKernelBuffers, KestraneTrimKernel, TRIM_PARAMS, KestraneTrimParams,
+             TrimFrame, trim_frame, trim_pixel, TRIM_PATHS)
 
 #endif

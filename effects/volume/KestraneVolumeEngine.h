@@ -216,15 +216,10 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
 
   *outA = a;
   if (vol_hud(x, y, fR, fG, fB, p, f, outR, outG, outB)) return;
-  *outR = ks_clamp(fR, 0.0f, 1.0f);
-  *outG = ks_clamp(fG, 0.0f, 1.0f);
-  *outB = ks_clamp(fB, 0.0f, 1.0f);
+  ks_out_clamp01(fR, fG, fB, outR, outG, outB);
 }
 
-KS_TRANSFORM_WH(kestrane_volume_transform, KestraneVolumeParams, VolumeFrame, volume_frame, volume_pixel)
-
-KS_KERNEL_ENTRIES_WH(KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
-                     KestraneVolumeParams, kestrane_volume_transform)
-KS_CPU_ROWS(KestraneVolumeParams, VolumeFrame, volume_frame, volume_pixel, VOLUME_PATHS)
+KS_ENGINE_WH(kestrane_volume_transform, KestraneVolumeKernelBuffers, KestraneVolumeKernel, VOLUME_PARAMS,
+             KestraneVolumeParams, VolumeFrame, volume_frame, volume_pixel, VOLUME_PATHS)
 
 #endif

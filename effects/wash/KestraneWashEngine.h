@@ -152,15 +152,10 @@ KS_FUNC void wash_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (wash_hud(x, y, Y_in, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = ks_max(oR, 0.0f);
-  *outG = ks_max(oG, 0.0f);
-  *outB = ks_max(oB, 0.0f);
+  ks_out_floor0(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_wash_transform, KestraneWashParams, WashFrame, wash_frame, wash_pixel)
-
-KS_KERNEL_ENTRIES(KestraneWashKernelBuffers, KestraneWashKernelFunc, WASH_PARAMS, KestraneWashParams,
-                  kestrane_wash_transform)
-KS_CPU_ROWS(KestraneWashParams, WashFrame, wash_frame, wash_pixel, WASH_PATHS)
+KS_ENGINE(kestrane_wash_transform, KestraneWashKernelBuffers, KestraneWashKernelFunc, WASH_PARAMS, KestraneWashParams,
+          WashFrame, wash_frame, wash_pixel, WASH_PATHS)
 
 #endif

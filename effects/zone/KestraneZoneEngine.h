@@ -153,15 +153,10 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
 
   *outA = A;
   if (zone_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;
-  *outR = oR;
-  *outG = oG;
-  *outB = oB;
+  ks_out_rgb(oR, oG, oB, outR, outG, outB);
 }
 
-KS_TRANSFORM(kestrane_zone_transform, KestraneZoneParams, ZoneFrame, zone_frame, zone_pixel)
-
-KS_KERNEL_ENTRIES(KestraneZoneKernelBuffers, KestraneZoneKernelFunc, ZONE_PARAMS, KestraneZoneParams,
-                  kestrane_zone_transform)
-KS_CPU_ROWS(KestraneZoneParams, ZoneFrame, zone_frame, zone_pixel, ZONE_PATHS)
+KS_ENGINE(kestrane_zone_transform, KestraneZoneKernelBuffers, KestraneZoneKernelFunc, ZONE_PARAMS, KestraneZoneParams,
+          ZoneFrame, zone_frame, zone_pixel, ZONE_PATHS)
 
 #endif

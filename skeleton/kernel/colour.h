@@ -293,6 +293,18 @@ KS_FUNC int ks_hud_dimmed_mix(float r, float g, float b, float k, float v, float
   return 1;
 }
 
+/* A pixel's colour where no HUD panel claims it: as graded, floored at 0, or clamped
+ * to [0, 1]. */
+KS_FUNC void ks_out_rgb(float r, float g, float b, float* oR, float* oG, float* oB) {
+  *oR = r; *oG = g; *oB = b;
+}
+KS_FUNC void ks_out_floor0(float r, float g, float b, float* oR, float* oG, float* oB) {
+  *oR = ks_max(r, 0.0f); *oG = ks_max(g, 0.0f); *oB = ks_max(b, 0.0f);
+}
+KS_FUNC void ks_out_clamp01(float r, float g, float b, float* oR, float* oG, float* oB) {
+  *oR = ks_clamp(r, 0.0f, 1.0f); *oG = ks_clamp(g, 0.0f, 1.0f); *oB = ks_clamp(b, 0.0f, 1.0f);
+}
+
 KS_FUNC float ks_hypot(float x, float y) { return ks_sqrt(x * x + y * y); }
 
 /* Angles on the hue wheels: hue 0 of the 0-6 scale at 300 degrees, each hue step

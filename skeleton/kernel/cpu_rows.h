@@ -2,10 +2,11 @@
  *
  * The build compiles each engine header a few more times as C++ with KS_CPU_ISA
  * set (sse2, avx2, avx512) and that instruction set enabled. Each time, the engine's
- * KS_CPU_ROWS line expands to one entry, ks_cpu_rows_<isa>, which renders a span of
- * one row: the engine's per-frame part once, then its per-pixel part in a loop the
- * compiler vectorises (OpenMP simd, with the C library's vector math). The skeleton
- * picks the widest entry the processor runs.
+ * KS_CPU_ROWS (a part of its KS_ENGINE line, see entry.h) expands to one entry,
+ * ks_cpu_rows_<isa>, which renders a span of one row: the engine's per-frame part
+ * once, then its per-pixel part in a loop the compiler vectorises (OpenMP simd, with
+ * the C library's vector math). The skeleton picks the widest entry the processor
+ * runs.
  *
  * An engine is split in two for this:
  *   FRAME_FN(const Record* p, int W, int H, Frame* f)   values that depend only on

@@ -1,18 +1,19 @@
 /* Kernel entries, written once for every effect.
  *
- * An effect's engine header ends with one KS_KERNEL_ENTRIES line. Compiled as
- * OpenCL C it defines the OpenCL kernel, compiled by nvcc (or for the CUDA launch
- * emulation used in tests) the CUDA kernel, and compiled as plain C++ nothing.
+ * An effect's engine header ends with one KS_ENGINE line (KS_ENGINE_WH for an engine
+ * that takes the working size as its first two arguments), which defines:
+ * - the engine's transform, its frame part followed by its pixel part (see
+ *   cpu_rows.h): what the GPU kernels and the scalar CPU path call;
+ * - the kernels (KS_KERNEL_ENTRIES): compiled as OpenCL C the OpenCL kernel,
+ *   compiled by nvcc (or for the CUDA launch emulation used in tests) the CUDA
+ *   kernel, and compiled as plain C++ nothing;
+ * - the CPU row loops (KS_CPU_ROWS).
  *
  * Both kernels take (p_Width, p_Height, <the record's parameter fields in record
  * order>, source buffer, output buffer), process the whole source image, read the
  * source pixel, run the CPU engine's own function on it and write the result. The
  * engine draws its HUD itself from the pixel's x and y (rows counted upward from
  * the buffer's first row) and the working width and height.
- *
- * The engine's transform itself, which those kernels and the scalar CPU path call,
- * is its frame part followed by its pixel part (see cpu_rows.h): a KS_TRANSFORM line
- * ahead of KS_KERNEL_ENTRIES defines it.
  */
 #ifndef KESTRANE_KERNEL_ENTRY_H
 #define KESTRANE_KERNEL_ENTRY_H
@@ -109,5 +110,14 @@ static dim3 blockIdx, threadIdx, blockDim, gridDim;
 #define KS_KERNEL_ENTRIES(CL_NAME, CUDA_NAME, PARAMS, RECORD, TRANSFORM)
 #define KS_KERNEL_ENTRIES_WH(CL_NAME, CUDA_NAME, PARAMS, RECORD, TRANSFORM_WH)
 #endif
+
+#define KS_ENGINE(TRANSFORM, CL_NAME, CUDA_NAME, PARAMS, RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS) \
+  KS_TRANSFORM(TRANSFORM, RECORD, FRAME, FRAME_FN, PIXEL_FN)                                    \
+  KS_KERNEL_ENTRIES(CL_NAME, CUDA_NAME, PARAMS, RECORD, TRANSFORM)                              \
+  KS_CPU_ROWS(RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS)
+#define KS_ENGINE_WH(TRANSFORM, CL_NAME, CUDA_NAME, PARAMS, RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS) \
+  KS_TRANSFORM_WH(TRANSFORM, RECORD, FRAME, FRAME_FN, PIXEL_FN)                                    \
+  KS_KERNEL_ENTRIES_WH(CL_NAME, CUDA_NAME, PARAMS, RECORD, TRANSFORM)                              \
+  KS_CPU_ROWS(RECORD, FRAME, FRAME_FN, PIXEL_FN, PATHS)
 
 #endif
