@@ -73,6 +73,14 @@
   };                                                                         \
   class FACTORY final : public kestrane::Factory<FACTORY, DEF, EFFECT> {}
 
+// The bundle's one effect, as the OFX layer asks for it: the factory OBJECT, a
+// function-local static built on the first call (once per bundle).
+#define KS_REGISTER_FACTORY(FACTORY, OBJECT)                      \
+  void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) { \
+    static FACTORY OBJECT;                                        \
+    ids.push_back(&OBJECT);                                       \
+  }
+
 namespace kestrane {
 
 // The effect's parameter values at one time, looked up by identifier.

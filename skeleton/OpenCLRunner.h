@@ -78,3 +78,10 @@ class OpenCLProgram {
 
 // Packs one record field into the runner's scalar list: PARAMS(KS_SCALAR).
 #define KS_SCALAR(type, name) kestrane::KernelScalar(name),
+
+// The body of an effect's OpenCL runner, whose arguments carry the record's field
+// names (PARAMS(KS_ARG)): one program per effect, run with those fields as scalars.
+#define KS_OPENCL_RUN(EFFECT_NAME, KERNEL_NAME, SOURCE, PARAMS, queue, width, height, input, output) \
+  static kestrane::OpenCLProgram program(EFFECT_NAME, KERNEL_NAME, SOURCE);                        \
+  const kestrane::KernelScalar scalars[] = {PARAMS(KS_SCALAR)};                                    \
+  return program.run(queue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output)

@@ -8,7 +8,4 @@ const kestrane::Page& BenchCopyDef::page() {
   return page;
 }
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneBenchCopyFactory benchCopyPlugin;
-  ids.push_back(&benchCopyPlugin);
-}
+KS_REGISTER_FACTORY(KestraneBenchCopyFactory, benchCopyPlugin)

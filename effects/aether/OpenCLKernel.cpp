@@ -6,7 +6,6 @@ extern const char* const KernelSourceAetherBuffers;
 
 int RunAetherOpenCLKernel(void* commandQueue, int width, int height AETHER_PARAMS(KS_ARG), const float* input,
                           float* output) {
-  static kestrane::OpenCLProgram program("Aether", "KestraneAetherKernelBuffers", KernelSourceAetherBuffers);
-  const kestrane::KernelScalar scalars[] = {AETHER_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Aether", "KestraneAetherKernelBuffers", KernelSourceAetherBuffers, AETHER_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneAether.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneAetherFactory aetherPlugin;
-  ids.push_back(&aetherPlugin);
-}
+KS_REGISTER_FACTORY(KestraneAetherFactory, aetherPlugin)

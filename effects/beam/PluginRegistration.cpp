@@ -1,6 +1,3 @@
 #include "KestraneBeam.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneBeamFactory beamPlugin;
-  ids.push_back(&beamPlugin);
-}
+KS_REGISTER_FACTORY(KestraneBeamFactory, beamPlugin)

@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunBondOpenCLKernel(void* commandQueue, int width, int height BOND_PARAMS(KS_ARG), const float* input,
                         float* output) {
-  static kestrane::OpenCLProgram program("Bond", "KestraneBondKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {BOND_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Bond", "KestraneBondKernelBuffers", KernelSourceBuffers, BOND_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneBond.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneBondFactory bondPlugin;
-  ids.push_back(&bondPlugin);
-}
+KS_REGISTER_FACTORY(KestraneBondFactory, bondPlugin)

@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunDensityGlobalOpenCLKernel(void* commandQueue, int width, int height DENSITY_PARAMS(KS_ARG),
                                  const float* input, float* output) {
-  static kestrane::OpenCLProgram program("DensityGlobal", "KestraneDensityGlobalKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {DENSITY_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("DensityGlobal", "KestraneDensityGlobalKernelBuffers", KernelSourceBuffers, DENSITY_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneDensity.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneDensityFactory densityPlugin;
-  ids.push_back(&densityPlugin);
-}
+KS_REGISTER_FACTORY(KestraneDensityFactory, densityPlugin)

@@ -1,6 +1,3 @@
 #include "KestraneDuo.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneDuoFactory duoPlugin;
-  ids.push_back(&duoPlugin);
-}
+KS_REGISTER_FACTORY(KestraneDuoFactory, duoPlugin)

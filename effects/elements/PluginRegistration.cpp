@@ -1,6 +1,3 @@
 #include "KestraneElements.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneElementsFactory elementsPlugin;
-  ids.push_back(&elementsPlugin);
-}
+KS_REGISTER_FACTORY(KestraneElementsFactory, elementsPlugin)

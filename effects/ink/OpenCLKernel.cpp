@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunInkOpenCLKernel(void* commandQueue, int width, int height INK_PARAMS(KS_ARG), const float* input,
                        float* output) {
-  static kestrane::OpenCLProgram program("Ink", "KestraneInkKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {INK_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Ink", "KestraneInkKernelBuffers", KernelSourceBuffers, INK_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneInk.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneInkFactory inkPlugin;
-  ids.push_back(&inkPlugin);
-}
+KS_REGISTER_FACTORY(KestraneInkFactory, inkPlugin)

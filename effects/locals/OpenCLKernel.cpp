@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunLocalsOpenCLKernel(void* commandQueue, int width, int height LOCALS_PARAMS(KS_ARG), const float* input,
                           float* output) {
-  static kestrane::OpenCLProgram program("Locals", "KestraneLocalsKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {LOCALS_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Locals", "KestraneLocalsKernelBuffers", KernelSourceBuffers, LOCALS_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneLocals.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneLocalsFactory localsPlugin;
-  ids.push_back(&localsPlugin);
-}
+KS_REGISTER_FACTORY(KestraneLocalsFactory, localsPlugin)

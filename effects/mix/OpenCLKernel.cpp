@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunMixOpenCLKernel(void* commandQueue, int width, int height MIX_PARAMS(KS_ARG), const float* input,
                        float* output) {
-  static kestrane::OpenCLProgram program("Mix", "KestraneMixKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {MIX_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Mix", "KestraneMixKernelBuffers", KernelSourceBuffers, MIX_PARAMS,
+                commandQueue, width, height, input, output);
 }

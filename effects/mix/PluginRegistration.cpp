@@ -1,6 +1,3 @@
 #include "KestraneMix.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneMixFactory mixPlugin;
-  ids.push_back(&mixPlugin);
-}
+KS_REGISTER_FACTORY(KestraneMixFactory, mixPlugin)

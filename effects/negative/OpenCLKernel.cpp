@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunNegativeOpenCLKernel(void* commandQueue, int width, int height NEGATIVE_PARAMS(KS_ARG), const float* input,
                             float* output) {
-  static kestrane::OpenCLProgram program("Negative", "KestraneNegativeKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {NEGATIVE_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Negative", "KestraneNegativeKernelBuffers", KernelSourceBuffers, NEGATIVE_PARAMS,
+                commandQueue, width, height, input, output);
 }

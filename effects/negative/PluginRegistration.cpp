@@ -1,6 +1,3 @@
 #include "KestraneNegative.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneNegativeFactory negativePlugin;
-  ids.push_back(&negativePlugin);
-}
+KS_REGISTER_FACTORY(KestraneNegativeFactory, negativePlugin)

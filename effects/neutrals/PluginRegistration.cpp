@@ -1,6 +1,3 @@
 #include "KestraneNeutrals.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneNeutralsFactory neutralsPlugin;
-  ids.push_back(&neutralsPlugin);
-}
+KS_REGISTER_FACTORY(KestraneNeutralsFactory, neutralsPlugin)

@@ -1,6 +1,3 @@
 #include "KestranePass.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestranePassFactory passPlugin;
-  ids.push_back(&passPlugin);
-}
+KS_REGISTER_FACTORY(KestranePassFactory, passPlugin)

@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunPunchOpenCLKernel(void* commandQueue, int width, int height PUNCH_PARAMS(KS_ARG), const float* input,
                          float* output) {
-  static kestrane::OpenCLProgram program("Punch", "KestranePunchKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {PUNCH_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Punch", "KestranePunchKernelBuffers", KernelSourceBuffers, PUNCH_PARAMS,
+                commandQueue, width, height, input, output);
 }

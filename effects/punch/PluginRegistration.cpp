@@ -1,6 +1,3 @@
 #include "KestranePunch.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestranePunchFactory punchPlugin;
-  ids.push_back(&punchPlugin);
-}
+KS_REGISTER_FACTORY(KestranePunchFactory, punchPlugin)

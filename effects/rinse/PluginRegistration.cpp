@@ -1,6 +1,3 @@
 #include "KestraneRinse.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneRinseFactory rinsePlugin;
-  ids.push_back(&rinsePlugin);
-}
+KS_REGISTER_FACTORY(KestraneRinseFactory, rinsePlugin)

@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunSilverOpenCLKernel(void* commandQueue, int width, int height SILVER_PARAMS(KS_ARG), const float* input,
                           float* output) {
-  static kestrane::OpenCLProgram program("Silver", "KestraneSilverKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {SILVER_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Silver", "KestraneSilverKernelBuffers", KernelSourceBuffers, SILVER_PARAMS,
+                commandQueue, width, height, input, output);
 }

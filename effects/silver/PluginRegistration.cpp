@@ -1,6 +1,3 @@
 #include "KestraneSilver.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneSilverFactory silverPlugin;
-  ids.push_back(&silverPlugin);
-}
+KS_REGISTER_FACTORY(KestraneSilverFactory, silverPlugin)

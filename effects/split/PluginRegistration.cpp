@@ -1,6 +1,3 @@
 #include "KestraneSplit.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneSplitFactory splitPlugin;
-  ids.push_back(&splitPlugin);
-}
+KS_REGISTER_FACTORY(KestraneSplitFactory, splitPlugin)

@@ -1,6 +1,3 @@
 #include "KestraneTone.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneToneFactory tonePlugin;
-  ids.push_back(&tonePlugin);
-}
+KS_REGISTER_FACTORY(KestraneToneFactory, tonePlugin)

@@ -1,6 +1,3 @@
 #include "KestraneTrim.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneTrimFactory trimPlugin;
-  ids.push_back(&trimPlugin);
-}
+KS_REGISTER_FACTORY(KestraneTrimFactory, trimPlugin)

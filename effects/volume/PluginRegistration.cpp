@@ -1,6 +1,3 @@
 #include "KestraneVolume.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneVolumeFactory volumePlugin;
-  ids.push_back(&volumePlugin);
-}
+KS_REGISTER_FACTORY(KestraneVolumeFactory, volumePlugin)

@@ -6,7 +6,6 @@ extern const char* const KernelSourceBuffers;
 
 int RunWashOpenCLKernel(void* commandQueue, int width, int height WASH_PARAMS(KS_ARG), const float* input,
                         float* output) {
-  static kestrane::OpenCLProgram program("Wash", "KestraneWashKernelBuffers", KernelSourceBuffers);
-  const kestrane::KernelScalar scalars[] = {WASH_PARAMS(KS_SCALAR)};
-  return program.run(commandQueue, width, height, scalars, sizeof scalars / sizeof scalars[0], input, output);
+  KS_OPENCL_RUN("Wash", "KestraneWashKernelBuffers", KernelSourceBuffers, WASH_PARAMS,
+                commandQueue, width, height, input, output);
 }

@@ -1,6 +1,3 @@
 #include "KestraneZone.h"
 
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static KestraneZoneFactory zonePlugin;
-  ids.push_back(&zonePlugin);
-}
+KS_REGISTER_FACTORY(KestraneZoneFactory, zonePlugin)
