@@ -93,9 +93,8 @@ KS_FUNC int duo_hud(int x, int y, float r_lum, float fR, float fG, float fB, con
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float g_v = duo_q_sm(p->pivot - p->smooth, p->pivot + p->smooth, nx);
     if (ks_fabs(ny - g_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - r_lum) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);

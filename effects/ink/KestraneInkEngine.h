@@ -75,9 +75,8 @@ KS_FUNC int ink_hud(int x, int y, float Y, float fR, float fG, float fB, const I
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float gate_v = 1.0f - ink_q_sm_t(f->g_lo, f->g_hi, nx);
     const float iner_v = ks_pow(ks_max(1.0f - nx, 0.0f), f->in_pow);
     if (ks_fabs(ny - gate_v) < 0.012f || ks_fabs(ny - iner_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);

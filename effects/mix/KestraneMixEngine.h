@@ -78,9 +78,8 @@ KS_FUNC int mix_hud(int x, int y, float fR, float fG, float fB, const KestraneMi
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     if (ks_fabs(ny - mix_gate(p, nx)) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     return ks_hud_dimmed(fR, fG, fB, 0.4f, hR, hG, hB);
   }

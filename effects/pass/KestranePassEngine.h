@@ -83,9 +83,8 @@ KS_FUNC int pass_hud(int x, int y, float oR, float oG, float oB, const KestraneP
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float g_c = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
     if (ks_fabs(ny - g_c) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);

@@ -86,9 +86,8 @@ KS_FUNC int split_hud(int x, int y, float oR, float oG, float oB, const Kestrane
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     /* The gate without the engine's highlight knee. */
     const float gv = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSoftness, nx);
     const float m = split_quintic_smooth(p->splitPivot - p->crossoverSmooth, p->splitPivot + p->crossoverSmooth, nx);

@@ -87,9 +87,8 @@ KS_FUNC int tone_hud(int x, int y, float L, float oR, float oG, float oB, const 
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
 
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
     if (ks_fabs(ny - g) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - L) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);

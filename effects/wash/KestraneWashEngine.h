@@ -66,9 +66,8 @@ KS_FUNC int wash_hud(int x, int y, float Y_in, float oR, float oG, float oB, con
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int pY = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, pY)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, pY);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float g_v = 1.0f - wash_quintic(f->hg_lo, f->hg_hi, nx);
     const float i_v = 1.0f - ks_exp(-(nx * nx) / f->reach_den);
     if (ks_fabs(ny - g_v) < 0.012f || ks_fabs(ny - i_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);

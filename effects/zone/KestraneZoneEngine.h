@@ -63,9 +63,8 @@ KS_FUNC int zone_hud(int x, int y, float L, float oR, float oG, float oB, const 
   if (!f->hud.on) return 0;
   const KsBoxWheel* l = &f->lay;
   const int yf = l->H - 1 - y;
-  if (ks_box_wheel_in_box(l, x, yf)) {
-    const float nx = ks_box_wheel_nx(l, x);
-    const float ny = ks_box_wheel_ny(l, yf);
+  float nx, ny;
+  if (ks_box_wheel_box(l, x, yf, &nx, &ny)) {
     const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
     if (ks_fabs(ny - g) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - L) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);

@@ -262,14 +262,14 @@ KS_FUNC void ks_box_wheel(int on, int W, int H, float hud_size, float gap, KsBox
   }
 }
 
-/* Whether the pixel (x, pY) lies in the layout's box. */
-KS_FUNC int ks_box_wheel_in_box(const KsBoxWheel* l, int x, int pY) {
-  return x >= l->box_x && x <= l->box_x + l->bw && pY >= l->by && pY <= l->by + l->bh;
+/* Whether the pixel in column x and row pY lies in the layout's box; if so, nx and
+ * ny are its place there, 0 to 1 rightward and upward. */
+KS_FUNC int ks_box_wheel_box(const KsBoxWheel* l, int x, int pY, float* nx, float* ny) {
+  if (!(x >= l->box_x && x <= l->box_x + l->bw && pY >= l->by && pY <= l->by + l->bh)) return 0;
+  *nx = (float)(x - l->box_x) / l->fbw;
+  *ny = (float)(l->by + l->bh - pY) / l->fbh;
+  return 1;
 }
-
-/* A box pixel's place in the box: nx 0 to 1 rightward, ny 0 to 1 upward. */
-KS_FUNC float ks_box_wheel_nx(const KsBoxWheel* l, int x) { return (float)(x - l->box_x) / l->fbw; }
-KS_FUNC float ks_box_wheel_ny(const KsBoxWheel* l, int pY) { return (float)(l->by + l->bh - pY) / l->fbh; }
 
 /* A HUD pixel's colour: each sets it and returns 1, for a panel's `return`. */
 KS_FUNC int ks_hud_grey(float v, float* hR, float* hG, float* hB) {
