@@ -61,6 +61,14 @@
   }                                                                                                \
   KS_DEF_RUNNERS(PARAMS, OPENCL_RUNNER, CUDA_RUNNER)
 
+// Declares a definition's two GPU runners (its OpenCLKernel.cpp and CudaKernel.cu
+// define them): the OpenCL one takes the record's fields as arguments, the CUDA one
+// the record.
+#define KS_DECLARE_RUNNERS(PARAMS, RECORD, OPENCL_RUNNER, CUDA_RUNNER)                                    \
+  int OPENCL_RUNNER(void* commandQueue, int width, int height PARAMS(KS_ARG), const float* input,          \
+                    float* output);                                                                       \
+  int CUDA_RUNNER(void* stream, int width, int height, const RECORD* params, const float* input, float* output)
+
 // Gives the skeleton's three parts the effect's own names.
 #define KS_EFFECT_CLASSES(EFFECT, PROCESSOR, FACTORY, DEF)                   \
   class PROCESSOR final : public kestrane::Processor<DEF> {                  \

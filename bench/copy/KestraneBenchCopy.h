@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneBenchCopyEngine.h"
 
-int RunBenchCopyOpenCLKernel(void* commandQueue, int width, int height BENCH_COPY_PARAMS(KS_ARG),
-                             const float* input, float* output);
-int RunBenchCopyCudaKernel(void* stream, int width, int height, const KestraneBenchCopyParams* params,
-                           const float* input, float* output);
+KS_DECLARE_RUNNERS(BENCH_COPY_PARAMS, KestraneBenchCopyParams, RunBenchCopyOpenCLKernel, RunBenchCopyCudaKernel);
 
 struct BenchCopyDef {
   using Params = KestraneBenchCopyParams;

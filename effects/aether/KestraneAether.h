@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneAetherEngine.h"
 
-int RunAetherOpenCLKernel(void* commandQueue, int width, int height AETHER_PARAMS(KS_ARG), const float* input,
-                          float* output);
-int RunAetherCudaKernel(void* stream, int width, int height, const KestraneAetherParams* params, const float* input,
-                        float* output);
+KS_DECLARE_RUNNERS(AETHER_PARAMS, KestraneAetherParams, RunAetherOpenCLKernel, RunAetherCudaKernel);
 
 struct AetherDef {
   using Params = KestraneAetherParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneBeamEngine.h"
 
-int RunBeamOpenCLKernel(void* commandQueue, int width, int height BEAM_PARAMS(KS_ARG), const float* input,
-                        float* output);
-int RunBeamCudaKernel(void* stream, int width, int height, const KestraneBeamParams* params, const float* input,
-                      float* output);
+KS_DECLARE_RUNNERS(BEAM_PARAMS, KestraneBeamParams, RunBeamOpenCLKernel, RunBeamCudaKernel);
 
 struct BeamDef {
   using Params = KestraneBeamParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneBondEngine.h"
 
-int RunBondOpenCLKernel(void* commandQueue, int width, int height BOND_PARAMS(KS_ARG), const float* input,
-                        float* output);
-int RunBondCudaKernel(void* stream, int width, int height, const KestraneBondParams* params, const float* input,
-                      float* output);
+KS_DECLARE_RUNNERS(BOND_PARAMS, KestraneBondParams, RunBondOpenCLKernel, RunBondCudaKernel);
 
 struct BondDef {
   using Params = KestraneBondParams;

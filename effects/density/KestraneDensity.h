@@ -4,10 +4,8 @@
 #include "Effect.h"
 #include "KestraneDensityEngine.h"
 
-int RunDensityGlobalOpenCLKernel(void* commandQueue, int width, int height DENSITY_PARAMS(KS_ARG),
-                                 const float* input, float* output);
-int RunDensityGlobalCudaKernel(void* stream, int width, int height, const KestraneDensityGlobalParams* params,
-                               const float* input, float* output);
+KS_DECLARE_RUNNERS(DENSITY_PARAMS, KestraneDensityGlobalParams, RunDensityGlobalOpenCLKernel,
+                   RunDensityGlobalCudaKernel);
 
 struct DensityDef {
   using Params = KestraneDensityGlobalParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneDuoEngine.h"
 
-int RunOpenCLKernelBuffers(void* commandQueue, int width, int height DUO_PARAMS(KS_ARG), const float* input,
-                           float* output);
-int RunCudaKernel(void* stream, int width, int height, const KestraneDuoParams* params, const float* input,
-                  float* output);
+KS_DECLARE_RUNNERS(DUO_PARAMS, KestraneDuoParams, RunOpenCLKernelBuffers, RunCudaKernel);
 
 struct DuoDef {
   using Params = KestraneDuoParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneElementsEngine.h"
 
-int RunElementsOpenCLKernel(void* commandQueue, int width, int height ELEMENTS_PARAMS(KS_ARG), const float* input,
-                            float* output);
-int RunElementsCudaKernel(void* stream, int width, int height, const KestraneElementsParams* params,
-                          const float* input, float* output);
+KS_DECLARE_RUNNERS(ELEMENTS_PARAMS, KestraneElementsParams, RunElementsOpenCLKernel, RunElementsCudaKernel);
 
 struct ElementsDef {
   using Params = KestraneElementsParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneInkEngine.h"
 
-int RunInkOpenCLKernel(void* commandQueue, int width, int height INK_PARAMS(KS_ARG), const float* input,
-                       float* output);
-int RunInkCudaKernel(void* stream, int width, int height, const KestraneInkParams* params, const float* input,
-                     float* output);
+KS_DECLARE_RUNNERS(INK_PARAMS, KestraneInkParams, RunInkOpenCLKernel, RunInkCudaKernel);
 
 struct InkDef {
   using Params = KestraneInkParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneLocalsEngine.h"
 
-int RunLocalsOpenCLKernel(void* commandQueue, int width, int height LOCALS_PARAMS(KS_ARG), const float* input,
-                          float* output);
-int RunLocalsCudaKernel(void* stream, int width, int height, const KestraneLocalsParams* params, const float* input,
-                        float* output);
+KS_DECLARE_RUNNERS(LOCALS_PARAMS, KestraneLocalsParams, RunLocalsOpenCLKernel, RunLocalsCudaKernel);
 
 struct LocalsDef {
   using Params = KestraneLocalsParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneMixEngine.h"
 
-int RunMixOpenCLKernel(void* commandQueue, int width, int height MIX_PARAMS(KS_ARG), const float* input,
-                       float* output);
-int RunMixCudaKernel(void* stream, int width, int height, const KestraneMixParams* params, const float* input,
-                     float* output);
+KS_DECLARE_RUNNERS(MIX_PARAMS, KestraneMixParams, RunMixOpenCLKernel, RunMixCudaKernel);
 
 struct MixDef {
   using Params = KestraneMixParams;

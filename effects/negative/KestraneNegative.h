@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneNegativeEngine.h"
 
-int RunNegativeOpenCLKernel(void* commandQueue, int width, int height NEGATIVE_PARAMS(KS_ARG), const float* input,
-                            float* output);
-int RunNegativeCudaKernel(void* stream, int width, int height, const KestraneNegativeParams* params,
-                          const float* input, float* output);
+KS_DECLARE_RUNNERS(NEGATIVE_PARAMS, KestraneNegativeParams, RunNegativeOpenCLKernel, RunNegativeCudaKernel);
 
 struct NegativeDef {
   using Params = KestraneNegativeParams;

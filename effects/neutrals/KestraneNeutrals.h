@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneNeutralsEngine.h"
 
-int RunNeutralsOpenCLKernel(void* commandQueue, int width, int height NEUTRALS_PARAMS(KS_ARG), const float* input,
-                            float* output);
-int RunNeutralsCudaKernel(void* stream, int width, int height, const KestraneNeutralsParams* params,
-                          const float* input, float* output);
+KS_DECLARE_RUNNERS(NEUTRALS_PARAMS, KestraneNeutralsParams, RunNeutralsOpenCLKernel, RunNeutralsCudaKernel);
 
 struct NeutralsDef {
   using Params = KestraneNeutralsParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestranePassEngine.h"
 
-int RunPassOpenCLKernel(void* commandQueue, int width, int height PASS_PARAMS(KS_ARG), const float* input,
-                        float* output);
-int RunPassCudaKernel(void* stream, int width, int height, const KestranePassParams* params, const float* src,
-                      float* dst);
+KS_DECLARE_RUNNERS(PASS_PARAMS, KestranePassParams, RunPassOpenCLKernel, RunPassCudaKernel);
 
 struct PassDef {
   using Params = KestranePassParams;

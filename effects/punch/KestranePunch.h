@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestranePunchEngine.h"
 
-int RunPunchOpenCLKernel(void* commandQueue, int width, int height PUNCH_PARAMS(KS_ARG), const float* input,
-                         float* output);
-int RunPunchCudaKernel(void* stream, int width, int height, const KestranePunchParams* params, const float* input,
-                       float* output);
+KS_DECLARE_RUNNERS(PUNCH_PARAMS, KestranePunchParams, RunPunchOpenCLKernel, RunPunchCudaKernel);
 
 struct PunchDef {
   using Params = KestranePunchParams;

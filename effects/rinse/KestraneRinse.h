@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneRinseEngine.h"
 
-int RunRinseOpenCLKernel(void* commandQueue, int width, int height RINSE_PARAMS(KS_ARG), const float* input,
-                         float* output);
-int RunRinseCudaKernel(void* stream, int width, int height, const KestraneRinseParams* params, const float* input,
-                       float* output);
+KS_DECLARE_RUNNERS(RINSE_PARAMS, KestraneRinseParams, RunRinseOpenCLKernel, RunRinseCudaKernel);
 
 struct RinseDef {
   using Params = KestraneRinseParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneSilverEngine.h"
 
-int RunSilverOpenCLKernel(void* commandQueue, int width, int height SILVER_PARAMS(KS_ARG), const float* input,
-                          float* output);
-int RunSilverCudaKernel(void* stream, int width, int height, const KestraneSilverParams* params, const float* input,
-                        float* output);
+KS_DECLARE_RUNNERS(SILVER_PARAMS, KestraneSilverParams, RunSilverOpenCLKernel, RunSilverCudaKernel);
 
 struct SilverDef {
   using Params = KestraneSilverParams;

@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneSplitEngine.h"
 
-int RunOpenCLKernelBuffers(void* commandQueue, int width, int height SPLIT_PARAMS(KS_ARG), const float* input,
-                           float* output);
-int RunCudaKernel(void* stream, int width, int height, const KestraneSplitParams* params, const float* input,
-                  float* output);
+KS_DECLARE_RUNNERS(SPLIT_PARAMS, KestraneSplitParams, RunOpenCLKernelBuffers, RunCudaKernel);
 
 struct SplitDef {
   using Params = KestraneSplitParams;

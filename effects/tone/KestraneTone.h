@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneToneEngine.h"
 
-int RunOpenCLKernelBuffers(void* commandQueue, int width, int height TONE_PARAMS(KS_ARG), const float* input,
-                           float* output);
-int RunCudaKernel(void* stream, int width, int height, const KestraneToneParams* params, const float* src,
-                  float* dst);
+KS_DECLARE_RUNNERS(TONE_PARAMS, KestraneToneParams, RunOpenCLKernelBuffers, RunCudaKernel);
 
 struct ToneDef {
   using Params = KestraneToneParams;

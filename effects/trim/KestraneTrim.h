@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneTrimEngine.h"
 
-int RunOpenCLKernelBuffers(void* commandQueue, int width, int height TRIM_PARAMS(KS_ARG), const float* input,
-                           float* output);
-int RunCudaKernel(void* stream, int width, int height, const KestraneTrimParams* params, const float* src,
-                  float* dst);
+KS_DECLARE_RUNNERS(TRIM_PARAMS, KestraneTrimParams, RunOpenCLKernelBuffers, RunCudaKernel);
 
 struct TrimDef {
   using Params = KestraneTrimParams;

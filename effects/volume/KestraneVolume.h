@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneVolumeEngine.h"
 
-int RunOpenCLKernelBuffers(void* commandQueue, int width, int height VOLUME_PARAMS(KS_ARG), const float* input,
-                           float* output);
-int RunCudaKernel(void* stream, int width, int height, const KestraneVolumeParams* params, const float* input,
-                  float* output);
+KS_DECLARE_RUNNERS(VOLUME_PARAMS, KestraneVolumeParams, RunOpenCLKernelBuffers, RunCudaKernel);
 
 struct VolumeDef {
   using Params = KestraneVolumeParams;

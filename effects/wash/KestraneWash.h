@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneWashEngine.h"
 
-int RunWashOpenCLKernel(void* commandQueue, int width, int height WASH_PARAMS(KS_ARG), const float* input,
-                        float* output);
-int RunWashCudaKernel(void* stream, int width, int height, const KestraneWashParams* params, const float* input,
-                      float* output);
+KS_DECLARE_RUNNERS(WASH_PARAMS, KestraneWashParams, RunWashOpenCLKernel, RunWashCudaKernel);
 
 struct WashDef {
   using Params = KestraneWashParams;

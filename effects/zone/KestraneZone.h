@@ -4,10 +4,7 @@
 #include "Effect.h"
 #include "KestraneZoneEngine.h"
 
-int RunZoneOpenCLKernel(void* commandQueue, int width, int height ZONE_PARAMS(KS_ARG), const float* input,
-                        float* output);
-int RunZoneCudaKernel(void* stream, int width, int height, const KestraneZoneParams* params, const float* input,
-                      float* output);
+KS_DECLARE_RUNNERS(ZONE_PARAMS, KestraneZoneParams, RunZoneOpenCLKernel, RunZoneCudaKernel);
 
 struct ZoneDef {
   using Params = KestraneZoneParams;
