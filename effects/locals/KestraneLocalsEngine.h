@@ -25,6 +25,7 @@ typedef struct {
   int height;
 } KestraneLocalsParams;
 
+/* The kernel source's name for the shared quintic; the gates are ks_gate_mask. */
 KS_FUNC float q_sm_l(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
 
 KS_FUNC void locals_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_from_hue(H, r, g, b); }

@@ -20,6 +20,7 @@ typedef struct {
   int height;
 } KestranePassParams;
 
+/* The kernel source's name for the shared quintic; the gates are ks_gate_mask. */
 KS_FUNC float pass_quintic(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
 
 /* One hue band: full within half its width of the centre, fading out over its

@@ -26,6 +26,7 @@ typedef struct {
   int height;
 } KestraneRinseParams;
 
+/* The kernel source's name for the shared quintic; the gates are ks_gate_mask. */
 KS_FUNC float rinse_quintic(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
 KS_FUNC void rinse_dye_from_hue(float H, float* r, float* g, float* b) { ks_dye_from_hue(H, r, g, b); }
 KS_FUNC float rinse_highlight_cushion(float v) { return ks_highlight_cushion(v, 0.96f, 0.04f); }

@@ -331,8 +331,9 @@ KS_FUNC int ks_wheel_near(float dx, float dy, float d, float a, float k1, float 
 /* The slack of ks_wheel_near for a wheel of radius r. */
 KS_FUNC float ks_wheel_slack(float r) { return 1.0f + 0.001f * ks_fabs(r); }
 
-/* The six hue markers of a wheel of radius r, cos(a) k1 k2 out (k1 k2 is 0.9 r in
- * the order the HUD multiplies it), `size` across. */
+/* Whether the wheel pixel lies within `size` of one of the six hue markers of a
+ * wheel of radius r, cos(a) k1 k2 out (k1 k2 is 0.9 r, in the order the HUD
+ * multiplies it). */
 KS_FUNC int ks_wheel_markers(float dx, float dy, float d, float r, float k1, float k2, float size) {
   const float slack = ks_wheel_slack(r);
   int hit = 0;
@@ -341,7 +342,7 @@ KS_FUNC int ks_wheel_markers(float dx, float dy, float d, float r, float k1, flo
 }
 
 /* The wheel's grey grid: its rim (within 1.5 t_sc of the radius) and the six hue
- * markers, 2.5 t_sc across. */
+ * markers (within 2.5 t_sc of each). */
 KS_FUNC int ks_wheel_grid(float dx, float dy, float d, float r, float k1, float k2, float t_sc) {
   const int rim = ks_fabs(d - r) < 1.5f * t_sc;
   return rim | ks_wheel_markers(dx, dy, d, r, k1, k2, 2.5f * t_sc);
