@@ -467,10 +467,12 @@ khost::Image flatFrame(const OfxRectI& bounds, float v) {
   return img;
 }
 
-bool HudRenders::changed(int x, int y) const {
+bool HudRenders::changed(int x, int y, int channels) const {
   const float* a = on.at(on.bounds.x1 + x, on.bounds.y1 + y);
   const float* b = off.at(off.bounds.x1 + x, off.bounds.y1 + y);
-  return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+  for (int c = 0; c < channels; ++c)
+    if (a[c] != b[c]) return true;
+  return false;
 }
 
 Box HudRenders::box() const { return changedBox(on, off); }
@@ -530,8 +532,8 @@ void expectSamePixels(int width, int height, const PixelSet& got, const PixelSet
   EXPECT_GT(count, 0);
 }
 
-void expectHudPixels(const HudRenders& m, const PixelSet& claimed) {
-  expectSamePixels(m.on.width(), m.on.height(), [&](int x, int y) { return m.changed(x, y); }, claimed);
+void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels) {
+  expectSamePixels(m.on.width(), m.on.height(), [&](int x, int y) { return m.changed(x, y, channels); }, claimed);
 }
 
 namespace {

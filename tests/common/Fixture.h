@@ -247,7 +247,8 @@ khost::Image flatFrame(const OfxRectI& bounds, float v = 0.5f);
 // relative to the frame's origin, rows counted upward from its bottom row.
 struct HudRenders {
   khost::Image on, off;
-  bool changed(int x, int y) const;
+  // Whether any of the first `channels` channels differs (1: red alone).
+  bool changed(int x, int y, int channels = 3) const;
   // Bounding box of the HUD pixels; of those in columns xFrom..xTo.
   Box box() const;
   Box box(int xFrom, int xTo) const;
@@ -266,8 +267,9 @@ using PixelSet = std::function<bool(int x, int y)>;
 // `got` holds exactly the pixels `want` names, and at least one; the first pixel where
 // they differ is reported.
 void expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want);
-// The HUD pixels are exactly those `claimed` names, and at least one.
-void expectHudPixels(const HudRenders& m, const PixelSet& claimed);
+// The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
+// names, and at least one.
+void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);
 
 // Channels that differ, outside the HUD box a frame declares, between the pixel part
 // with that frame and with its HUD switched off in the frame (hud.on 0): the CPU row

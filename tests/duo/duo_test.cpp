@@ -255,11 +255,7 @@ TEST(DuoHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
-    // A HUD pixel here is one whose red differs.
-    auto redDiffers = [&](int x, int y) {
-      return m.on.at(bounds.x1 + x, bounds.y1 + y)[0] != m.off.at(bounds.x1 + x, bounds.y1 + y)[0];
-    };
-    ktest::expectSamePixels(1920, 1080, redDiffers, [&](int x, int y) { return claimed(L, x, y); });
+    ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); }, /*channels=*/1);
   }
 }
 
