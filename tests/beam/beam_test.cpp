@@ -119,70 +119,9 @@ TEST(BeamDescription, EveryParameterReachesItsField) {
   }
 }
 
-// Handle fetches and value reads as the plug-in makes them: the host's parameter suite
-// with logging paramGetHandle and paramGetValueAtTime in front of it. The wrapper
-// forwards every call and outlives the test, so a plug-in that keeps the suite stays sound.
-namespace paramlog {
-std::mutex m;
-std::vector<std::string> fetched, read;
-bool recording = false;
-const OfxParameterSuiteV1* real = nullptr;
-OfxParameterSuiteV1 wrapped;
-const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
-
-OfxStatus getHandle(OfxParamSetHandle set, const char* name, OfxParamHandle* h, OfxPropertySetHandle* props) {
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) fetched.push_back(name);
-  }
-  return real->paramGetHandle(set, name, h, props);
-}
-
-OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
-  va_list ap;
-  va_start(ap, t);
-  void* out = va_arg(ap, void*);
-  va_end(ap);
-  OfxPropertySetHandle props = nullptr;
-  char* name = nullptr;
-  char* type = nullptr;
-  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
-    return kOfxStatErrBadHandle;
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) read.push_back(name);
-  }
-  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
-  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
-}
-
-const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
-  const void* s = realFetch(host, name, version);
-  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
-    real = static_cast<const OfxParameterSuiteV1*>(s);
-    wrapped = *real;
-    wrapped.paramGetHandle = &getHandle;
-    wrapped.paramGetValueAtTime = &getValueAtTime;
-    return &wrapped;
-  }
-  return s;
-}
-
-void take(std::vector<std::string>* f, std::vector<std::string>* r) {
-  std::lock_guard<std::mutex> lock(m);
-  f->swap(fetched);
-  r->swap(read);
-  fetched.clear();
-  read.clear();
-}
-}  // namespace paramlog
-
 TEST(BeamDescription, FetchesAndReadsInRecordOrderWithTheHudSizeFirst) {
   khost::Host host;
-  paramlog::realFetch = host.ofxHost()->fetchSuite;
-  host.ofxHost()->fetchSuite = &paramlog::fetchSuite;
+  ktest::paramlog::install(host);
   std::string err;
   std::shared_ptr<khost::Bundle> bundle = khost::Bundle::open(ktest::bundlePath("Beam"), &err);
   ASSERT_TRUE(bundle) << err;
@@ -192,30 +131,27 @@ TEST(BeamDescription, FetchesAndReadsInRecordOrderWithTheHudSizeFirst) {
   {
     khost::Effect effect(host, bundle, 0);
     ASSERT_EQ(effect.describeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
-    std::vector<std::string> fetched, read;
-    paramlog::take(&fetched, &read);
-    paramlog::recording = true;
+    ktest::paramlog::take();
+    ktest::paramlog::recording(true);
     std::unique_ptr<khost::Instance> inst = effect.createInstance(kOfxImageEffectContextFilter);
     ASSERT_TRUE(inst);
-    paramlog::take(&fetched, &read);
-    EXPECT_EQ(fetched, recordOrder);
+    EXPECT_EQ(ktest::paramlog::take().handles, recordOrder);
 
     khost::Image src = khost::makeChart(64, 32), out(src.bounds);
     khost::RenderRequest req;
     req.source = &src;
     req.output = &out;
     ASSERT_EQ(inst->render(req), kOfxStatOK);
-    paramlog::take(&fetched, &read);
-    EXPECT_EQ(read, recordOrder);
+    EXPECT_EQ(ktest::paramlog::take().reads, recordOrder);
 
     bool identity = false;
     std::string clip;
     double time = 0;
     ASSERT_TRUE(khost::succeeded(inst->isIdentity(0.0, OfxRectI{0, 0, 64, 32}, &identity, &clip, &time)));
-    paramlog::take(&fetched, &read);
-    paramlog::recording = false;
+    const std::vector<std::string> identityReads = ktest::paramlog::take().reads;
+    ktest::paramlog::recording(false);
     EXPECT_TRUE(identity);
-    EXPECT_EQ(read, (std::vector<std::string>{"beamIntensity", "hudOnOff"}));
+    EXPECT_EQ(identityReads, (std::vector<std::string>{"beamIntensity", "hudOnOff"}));
   }
 }
 
