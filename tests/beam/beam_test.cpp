@@ -38,17 +38,8 @@ KestraneBeamParams record(const Settings& s, int width, int height) {
   // Defaults of the page.
   p.beamIntensity = 0; p.expansionRatio = 0.5f; p.pressure = 0; p.beamThreshold = 0.5f; p.thresholdSoft = 0.5f;
   p.spectralBloom = 0.3f; p.bloomTemp = 0; p.bloomThreshold = 0.9f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 0;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field) \
-  if (name == #field) {        \
-    p.field = static_cast<type>(v); \
-    known = true;              \
-  }
-    BEAM_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(BEAM_PARAMS, KestraneBeamParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -177,11 +168,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(BeamEngine, PixelTableOnEveryBackEnd) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend, true);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(
+      harness(), kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); }, /*relative=*/true);
 }
 
 // With intensity 0 and the HUD on, the frame is rendered: the default bloom acts on
@@ -234,18 +222,9 @@ struct HudSpans {
   int y1 = 0, y2 = -1;
 };
 HudSpans hudSpans(OfxRectI bounds, const Settings& extra = {}, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  Settings on{{"hudOnOff", 1}}, off{{"hudOnOff", 0}};
-  on.insert(on.end(), extra.begin(), extra.end());
-  off.insert(off.end(), extra.begin(), extra.end());
-  const ktest::RenderResult a = harness().render(src, on, backend);
-  const ktest::RenderResult b = harness().render(src, off, backend);
-  EXPECT_EQ(a.status, kOfxStatOK);
-  EXPECT_EQ(b.status, kOfxStatOK);
-  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, extra, backend);
   HudSpans s;
-  const ktest::Box box = ktest::changedBox(a.output, b.output);
+  const ktest::Box box = m.box();
   if (box.empty()) return s;
   s.y1 = box.y1;
   s.y2 = box.y2;
@@ -253,7 +232,7 @@ HudSpans hudSpans(OfxRectI bounds, const Settings& extra = {}, Backend backend =
   for (int x = 0; x < w; ++x) {
     bool changed = false;
     for (int y = box.y1; y <= box.y2 && !changed; ++y)
-      for (int i = 0; i < 3; ++i) changed = changed || a.output.at(bounds.x1 + x, bounds.y1 + y)[i] != 0.5f;
+      for (int i = 0; i < 3; ++i) changed = changed || m.on.at(bounds.x1 + x, bounds.y1 + y)[i] != 0.5f;
     if (!changed) continue;
     if (!s.columns.empty() && s.columns.back().second == x - 1)
       s.columns.back().second = x;
@@ -300,22 +279,7 @@ TEST(BeamHud, BoxCoversEveryHudPixel) {
   const double sizes[] = {1, 0.5, 1.5, 0.01, 3, -1, NAN, INFINITY, 1e30};
   for (double size : sizes) {
     const KestraneBeamParams p = record({{"hudOnOff", 1}, {"hudSize", size}, {"beamIntensity", 0.7}}, W, H);
-    BeamFrame f;
-    beam_frame(&p, W, H, &f);
-    BeamFrame off = f;
-    off.hud.on = 0;
-    long claimed = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
-        float a[4], b[4];
-        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
-        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
-        if (inside) continue;
-        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
-        for (int i = 0; i < 4; ++i) claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-      }
-    EXPECT_EQ(claimed, 0) << "hudSize " << size;
+    EXPECT_EQ(ktest::changedOutsideHudBox<BeamFrame>(p, W, H, beam_frame, beam_pixel), 0) << "hudSize " << size;
   }
 }
 
@@ -382,12 +346,8 @@ TEST(BeamBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
 }
 
 TEST(BeamBackends, CudaLaunchCoversTheImageAndNoMore) {
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneBeamParams p = record({{"beamIntensity", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(BeamBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
