@@ -493,10 +493,10 @@ Box HudRenders::box(int xFrom, int xTo) const {
   return b;
 }
 
-long HudRenders::count(int xFrom, int xTo) const {
+long HudRenders::count(int xFrom, int xTo, int channels) const {
   long n = 0;
   for (int y = 0; y < on.height(); ++y)
-    for (int x = xFrom; x <= xTo; ++x) n += changed(x, y);
+    for (int x = xFrom; x <= xTo; ++x) n += changed(x, y, channels);
   return n;
 }
 

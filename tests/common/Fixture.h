@@ -252,8 +252,8 @@ struct HudRenders {
   // Bounding box of the HUD pixels; of those in columns xFrom..xTo.
   Box box() const;
   Box box(int xFrom, int xTo) const;
-  // How many HUD pixels columns xFrom..xTo hold.
-  long count(int xFrom, int xTo) const;
+  // How many HUD pixels columns xFrom..xTo hold (as changed(x, y, channels) finds them).
+  long count(int xFrom, int xTo, int channels = 3) const;
 };
 // HUD on rendered on `backend`, HUD off on `offBackend`.
 HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const khost::Image& source, Settings s,

@@ -257,14 +257,7 @@ TEST(InkEngine, HostileInputs) {
 // ---- HUD -------------------------------------------------------------------------
 
 ktest::Box hudBox(OfxRectI bounds, double scale = 1, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {{"hudScale", scale}, {"showHud", 1}}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"hudScale", scale}, {"showHud", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return ktest::changedBox(on.output, off.output);
+  return ktest::hudRenders(harness(), "showHud", bounds, {{"hudScale", scale}}, backend).box();
 }
 
 TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
@@ -292,10 +285,7 @@ TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
     SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, scale " + std::to_string(c.scale) +
                  (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
     const ktest::Box b = hudBox(c.bounds, c.scale, c.backend);
-    EXPECT_EQ(b.x1, c.box.x1);
-    EXPECT_EQ(b.y1, c.box.y1);
-    EXPECT_EQ(b.x2, c.box.x2);
-    EXPECT_EQ(b.y2, c.box.y2);
+    ktest::expectBox(b, c.box);
   }
 }
 

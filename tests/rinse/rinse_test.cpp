@@ -256,14 +256,7 @@ TEST(RinseEngine, HostileInputs) {
 // ---- HUD -------------------------------------------------------------------------
 
 ktest::Box hudBox(OfxRectI bounds, double size = 1, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {{"hudSize", size}, {"hudOnOff", 1}}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"hudSize", size}, {"hudOnOff", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return ktest::changedBox(on.output, off.output);
+  return ktest::hudRenders(harness(), "hudOnOff", bounds, {{"hudSize", size}}, backend).box();
 }
 
 TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -288,10 +281,7 @@ TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
     SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, size " + std::to_string(c.size) +
                  (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
     const ktest::Box b = hudBox(c.bounds, c.size, c.backend);
-    EXPECT_EQ(b.x1, c.box.x1);
-    EXPECT_EQ(b.y1, c.box.y1);
-    EXPECT_EQ(b.x2, c.box.x2);
-    EXPECT_EQ(b.y2, c.box.y2);
+    ktest::expectBox(b, c.box);
   }
 }
 
