@@ -35,45 +35,17 @@ KestraneInkParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.p_DMax = 0.02f; p.p_Inertia = 0.45f; p.p_Stab = 1; p.p_SkinProt = 1; p.p_H_Gate = 1; p.p_Gate_Soft = 0.2f;
   p.p_EdgeKnee = 0.88f; p.p_HUDSize = 1; p.p_VizHUD = 1; p.p_Mix = 1;
-  const struct {
-    const char* name;
-    size_t offset;
-    bool isInt;
-  } fields[] = {
-      {"redDensity", offsetof(KestraneInkParams, p_R_Dark), false},
-      {"greenDensity", offsetof(KestraneInkParams, p_G_Dark), false},
-      {"blueDensity", offsetof(KestraneInkParams, p_B_Dark), false},
-      {"dMaxFloor", offsetof(KestraneInkParams, p_DMax), false},
-      {"densityInertia", offsetof(KestraneInkParams, p_Inertia), false},
-      {"lumaIndependence", offsetof(KestraneInkParams, p_Shine), false},
-      {"neutralStability", offsetof(KestraneInkParams, p_Stab), false},
-      {"neutralDyeBias", offsetof(KestraneInkParams, p_NBias), false},
-      {"dyeHueTint", offsetof(KestraneInkParams, p_HueTint), false},
-      {"baseTint", offsetof(KestraneInkParams, p_BaseTint), false},
-      {"skinSafe", offsetof(KestraneInkParams, p_SkinProt), true},
-      {"highlightGate", offsetof(KestraneInkParams, p_H_Gate), false},
-      {"gateSoftness", offsetof(KestraneInkParams, p_Gate_Soft), false},
-      {"gamutSoftKnee", offsetof(KestraneInkParams, p_EdgeKnee), false},
-      {"hudScale", offsetof(KestraneInkParams, p_HUDSize), false},
-      {"showHud", offsetof(KestraneInkParams, p_VizHUD), true},
-      {"masterMix", offsetof(KestraneInkParams, p_Mix), false},
-  };
-  for (const auto& [name, v] : s) {
-    bool known = false;
-    for (const auto& f : fields) {
-      if (name != f.name) continue;
-      known = true;
-      char* at = reinterpret_cast<char*>(&p) + f.offset;
-      if (f.isInt) {
-        const int i = static_cast<int>(v);
-        std::memcpy(at, &i, sizeof i);
-      } else {
-        const float x = static_cast<float>(v);
-        std::memcpy(at, &x, sizeof x);
-      }
-    }
-    EXPECT_TRUE(known) << name;
-  }
+  // Page identifier -> record field.
+  static const ktest::FieldOf fieldOf = ktest::renamed({
+      {"redDensity", "p_R_Dark"},         {"greenDensity", "p_G_Dark"},   {"blueDensity", "p_B_Dark"},
+      {"dMaxFloor", "p_DMax"},            {"densityInertia", "p_Inertia"}, {"lumaIndependence", "p_Shine"},
+      {"neutralStability", "p_Stab"},     {"neutralDyeBias", "p_NBias"},  {"dyeHueTint", "p_HueTint"},
+      {"baseTint", "p_BaseTint"},         {"skinSafe", "p_SkinProt"},     {"highlightGate", "p_H_Gate"},
+      {"gateSoftness", "p_Gate_Soft"},    {"gamutSoftKnee", "p_EdgeKnee"}, {"hudScale", "p_HUDSize"},
+      {"showHud", "p_VizHUD"},            {"masterMix", "p_Mix"},
+  });
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(INK_PARAMS, KestraneInkParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -173,11 +145,8 @@ const ktest::PixelCase kPixelCases[] = {
 // host render. The same table runs on OpenCL and the emulated CUDA kernel, so inertia 0
 // above luma 1 (0 to the power 0) is checked on every back-end.
 TEST(InkEngine, PixelTableOnEveryBackend) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::OpenCL ? "OpenCL" : "CPU");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // 0 to the power 0 is 1 in the vector maths of every CPU path too: a whole row of

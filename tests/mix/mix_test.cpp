@@ -37,12 +37,8 @@ KestraneMixParams record(const Settings& s, int width = 1920, int height = 1080)
   p.engine = 2; p.gamut = 0; p.hiComp = 1; p.targetHue = 3; p.targetSat = 0.5f; p.targetDensity = 0.25f;
   p.mixStrength = 0.5f; p.inertia = 0.3f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.75f;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    MIX_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(MIX_PARAMS, KestraneMixParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -132,12 +128,8 @@ const ktest::PixelCase kPixelCases[] = {
 
 TEST(MixEngine, PixelTableOnEveryBackend) {
   // The HUD switch on: at mix strength 0 the host would otherwise be told to pass the source through.
-  const Settings hudOn{{"hudOnOff", 1}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOn, b);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOn, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 1}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 TEST(MixEngine, GateAtItsDefaults) {

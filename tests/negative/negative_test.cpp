@@ -48,18 +48,8 @@ KestraneNegativeParams record(const Settings& s, int width, int height) {
   p.density = 0; p.scale = 0; p.chem = 0; p.dmax = 0; p.baseTint = 0.3f; p.chemicalLinkage = 0.15f;
   p.stability = 1; p.nBias = 0.2f; p.inertia = 0.4f; p.edgeKnee = 0.75f; p.shine = 0.5f; p.shadowProt = 0.2f;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    const std::string field = fieldOf(name);
-    bool found = false;
-#define SET_FIELD(type, f)         \
-  if (field == #f) {               \
-    p.f = static_cast<type>(v);    \
-    found = true;                  \
-  }
-    NEGATIVE_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(found) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEGATIVE_PARAMS, KestraneNegativeParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;

@@ -39,13 +39,8 @@ KestraneNeutralsParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.engine = 1; p.gamut = 0; p.toningStrength = 0; p.colorDirection = 3; p.inertia = 0.382f;
   p.dyeThickness = 0.5f; p.mixParam = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    if (name == "mix") p.mixParam = static_cast<float>(v);
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    NEUTRALS_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEUTRALS_PARAMS, KestraneNeutralsParams);
+  ktest::setFields(p, fields, s, ktest::renamed({{"mix", "mixParam"}}));
   p.width = width;
   p.height = height;
   return p;

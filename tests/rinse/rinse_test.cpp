@@ -35,21 +35,15 @@ KestraneRinseParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.p_Engine = 1; p.p_Gamut = 0; p.p_H = 3; p.p_Push = 0; p.p_Inertia = 0.4f; p.p_LumaComp = 0.5f;
   p.p_ST = 0; p.p_HT = 1; p.p_SM = 0.5f; p.p_HUDSz = 1; p.p_VizHUD = 1;
-  for (const auto& [name, v] : s) {
-    const float f = static_cast<float>(v);
-    if (name == "engine") p.p_Engine = static_cast<int>(v);
-    else if (name == "gamut") p.p_Gamut = static_cast<int>(v);
-    else if (name == "targetHue") p.p_H = f;
-    else if (name == "extractStrength") p.p_Push = f;
-    else if (name == "inertia") p.p_Inertia = f;
-    else if (name == "densityComp") p.p_LumaComp = f;
-    else if (name == "shadowGate") p.p_ST = f;
-    else if (name == "highlightGate") p.p_HT = f;
-    else if (name == "gateSmoothness") p.p_SM = f;
-    else if (name == "hudSize") p.p_HUDSz = f;
-    else if (name == "hudOnOff") p.p_VizHUD = static_cast<int>(v);
-    else ADD_FAILURE() << "unknown setting " << name;
-  }
+  // Page identifier -> record field.
+  static const ktest::FieldOf fieldOf = ktest::renamed({
+      {"engine", "p_Engine"},         {"gamut", "p_Gamut"},         {"targetHue", "p_H"},
+      {"extractStrength", "p_Push"},  {"inertia", "p_Inertia"},     {"densityComp", "p_LumaComp"},
+      {"shadowGate", "p_ST"},         {"highlightGate", "p_HT"},    {"gateSmoothness", "p_SM"},
+      {"hudSize", "p_HUDSz"},         {"hudOnOff", "p_VizHUD"},
+  });
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(RINSE_PARAMS, KestraneRinseParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -121,11 +115,8 @@ const ktest::PixelCase kPixelCases[] = {
 // One-pixel frames are far below the HUD width; the default HUD switch only makes the
 // host render.
 TEST(RinseEngine, PixelTableOnEveryBackend) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::OpenCL ? "OpenCL" : "CPU");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // A new instance (engine 2, strength 0) and engine 1 at strength 0 change colours only

@@ -38,12 +38,8 @@ KestraneTrimParams record(const Settings& s) {
   p.gamut = 0; p.globalDesat = 0; p.trimThreshold = 0.5f; p.lumaBias = 0.5f; p.gamutKnee = 0.85f;
   p.localDesat = 0; p.localHue = 3; p.localRange = 0.5f; p.dyeReact = 0.4f; p.shadowGate = 0;
   p.highlightGate = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    TRIM_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(TRIM_PARAMS, KestraneTrimParams);
+  ktest::setFields(p, fields, s);
   return p;
 }
 
@@ -150,13 +146,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(TrimEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Below the threshold nothing is trimmed; above it the chroma shrinks about the luma:
@@ -484,33 +475,7 @@ TEST(TrimSkeleton, TheSetupStepCarriesEveryValueIntoItsField) {
 // An output that is not float RGBA is refused before anything is fetched; source and
 // output of differing depth are refused in the setup step, with both images released.
 TEST(TrimRender, RefusesUnsupportedAndMismatchedImages) {
-  khost::Host& host = harness().host();
-  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
-                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
-                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = depth;
-    req.outputClipComponents = comps;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
-    EXPECT_EQ(host.stats().lastRenderFetched, 0);
-  }
-  auto inst = harness().instance();
-  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-  src.depth = kOfxBitDepthShort;
-  khost::RenderRequest req;
-  req.source = &src;
-  req.output = &out;
-  host.resetStats();
-  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
-  const khost::HostStats st = host.stats();
-  EXPECT_EQ(st.lastRenderFetched, 2);
-  EXPECT_EQ(st.lastRenderReleased, 2);
-  EXPECT_EQ(st.releaseErrors, 0);
+  ktest::expectBadImagesRefused(harness());
 }
 
 // ---- Back-ends ----------------------------------------------------------------------
@@ -545,22 +510,8 @@ TEST(TrimBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.
 TEST(TrimBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneTrimParams p = record({{"globalDesat", 1}});
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(TrimBackends, ABrokenProgramIsReportedWithTheTrimMessages) {

@@ -38,12 +38,8 @@ KestraneWashParams record(const Settings& s, int width = 1920, int height = 1080
   std::memset(&p, 0, sizeof p);
   p.engine = 0; p.strength = 0; p.hue = 3; p.reach = 0.6f; p.stability = 0; p.shine = 0; p.skinProt = 1;
   p.highlightGate = 1; p.gateSoft = 0.2f; p.hudSize = 1; p.hudOnOff = 1; p.mix = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    WASH_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(WASH_PARAMS, KestraneWashParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -149,12 +145,8 @@ const ktest::PixelCase kPixelCases[] = {
 
 TEST(WashEngine, PixelTableOnEveryBackend) {
   // The HUD switch on: at strength 0 the host would otherwise be told to pass the source through.
-  const Settings hudOn{{"hudOnOff", 1}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOn, b);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOn, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 1}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // The dye of a hue on the 0-6 scale, normalised to a sum of 2.
