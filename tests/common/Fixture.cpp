@@ -519,7 +519,7 @@ HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxR
   return hudRenders(h, hudSwitch, flatFrame(bounds, v), s, backend, backend);
 }
 
-void expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want) {
+long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want) {
   long wrong = 0, count = 0;
   int firstX = -1, firstY = -1;
   for (int y = 0; y < height; ++y)
@@ -529,11 +529,13 @@ void expectSamePixels(int width, int height, const PixelSet& got, const PixelSet
       if (g != want(x, y) && wrong++ == 0) firstX = x, firstY = y;
     }
   EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-  EXPECT_GT(count, 0);
+  return count;
 }
 
 void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels) {
-  expectSamePixels(m.on.width(), m.on.height(), [&](int x, int y) { return m.changed(x, y, channels); }, claimed);
+  EXPECT_GT(expectSamePixels(m.on.width(), m.on.height(), [&](int x, int y) { return m.changed(x, y, channels); },
+                             claimed),
+            0);
 }
 
 namespace {

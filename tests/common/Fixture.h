@@ -264,9 +264,9 @@ HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxR
 
 // Pixels of a width x height frame, by column and row (as for HudRenders).
 using PixelSet = std::function<bool(int x, int y)>;
-// `got` holds exactly the pixels `want` names, and at least one; the first pixel where
-// they differ is reported.
-void expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want);
+// `got` holds exactly the pixels `want` names; the first pixel where they differ is
+// reported. Returns how many pixels `got` holds.
+long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want);
 // The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
 // names, and at least one.
 void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);

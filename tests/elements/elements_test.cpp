@@ -309,25 +309,14 @@ struct Rect {
 // flat grey frame) with the expected panels.
 void expectPanels(int width, int height, const std::vector<Rect>& panels, Backend backend = Backend::CPU) {
   SCOPED_TRACE("width " + std::to_string(width));
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"showHUD", 0}}, backend);
-  ASSERT_EQ(on.status, kOfxStatOK);
-  ASSERT_EQ(off.status, kOfxStatOK);
-  long wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float* a = on.output.at(x, y);
-      const float* b = off.output.at(x, y);
-      const bool changed = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-      bool inPanel = false;
-      for (const Rect& r : panels) inPanel = inPanel || r.contains(x, y);
-      ASSERT_EQ(a[3], 0.75f);
-      if (changed != inPanel && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << (inPanel ? " should be HUD" : " should not be HUD");
-    }
-  EXPECT_EQ(wrong, 0);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "showHUD", {0, 0, width, height}, {}, backend);
+  ktest::expectSamePixels(
+      width, height, [&](int x, int y) { return m.changed(x, y); },
+      [&](int x, int y) {
+        for (const Rect& r : panels)
+          if (r.contains(x, y)) return true;
+        return false;
+      });
 }
 
 TEST(ElementsHud, NoPanelsAtTheThresholdWidth) { expectPanels(800, 120, {}); }

@@ -266,22 +266,12 @@ struct HudBox {
   ktest::Box box;
   long changed = 0;
 };
-HudBox hudBox(OfxRectI bounds, Settings s, Backend backend = Backend::CPU) {
-  s.push_back({"hudOnOff", 1});
-  const khost::Image on = renderFlat(bounds, s, backend);
-  s.back().second = 0;
-  const khost::Image off = renderFlat(bounds, s, backend);
-  for (size_t i = 0; i < off.pixels.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(off.pixels[i + c], 0.5f, 1e-7f);
-    EXPECT_EQ(on.pixels[i + 3], 0.75f);
-  }
-  HudBox h{ktest::changedBox(on, off)};
-  for (int y = h.box.y1; y <= h.box.y2; ++y)
-    for (int x = h.box.x1; x <= h.box.x2; ++x) {
-      const float* a = on.at(bounds.x1 + x, bounds.y1 + y);
-      const float* b = off.at(bounds.x1 + x, bounds.y1 + y);
-      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++h.changed;
-    }
+HudBox hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, s, backend);
+  for (size_t i = 0; i < m.off.pixels.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(m.off.pixels[i + c], 0.5f, 1e-7f);
+  HudBox h{m.box()};
+  h.changed = m.count(h.box.x1, h.box.x2);
   return h;
 }
 
@@ -316,10 +306,7 @@ TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
       EXPECT_TRUE(h.box.empty());
       continue;
     }
-    EXPECT_EQ(h.box.x1, c.x1);
-    EXPECT_EQ(h.box.x2, c.x2);
-    EXPECT_EQ(h.box.y1, c.y1);
-    EXPECT_EQ(h.box.y2, c.y2);
+    ktest::expectBox(h.box, {c.x1, c.y1, c.x2, c.y2});
     // Both ends included and the box filled.
     EXPECT_EQ(h.changed, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
   }

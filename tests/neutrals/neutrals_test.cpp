@@ -298,16 +298,14 @@ Hud seen(const float* p) {
   return Hud::Unsure;
 }
 
-khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU, bool hud = true) {
-  khost::Image src(bounds);
-  src.fill(kFlat, kFlat, kFlat, 0.75f);
-  ktest::RenderResult r = harness().render(src,
-                                           {{"hudSize", h.scale},
-                                            {"toningStrength", h.strength},
-                                            {"colorDirection", h.direction},
-                                            {"mix", 0},
-                                            {"hudOnOff", hud ? 1 : 0}},
-                                           backend);
+Settings settingsOf(const HudSettings& h) {
+  return {{"hudSize", h.scale}, {"toningStrength", h.strength}, {"colorDirection", h.direction}, {"mix", 0}};
+}
+
+khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU) {
+  Settings s = settingsOf(h);
+  s.push_back({"hudOnOff", 1});
+  ktest::RenderResult r = harness().render(ktest::flatFrame(bounds, kFlat), s, backend);
   EXPECT_EQ(r.status, kOfxStatOK);
   return r.output;
 }
@@ -360,16 +358,13 @@ TEST(NeutralsHud, NothingAtTheThresholdWidthAndACircleJustAboveIt) {
   for (size_t i = 0; i < at800.pixels.size(); ++i)
     ASSERT_EQ(at800.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
   // 801 wide, scale 1: diameter 62.578125, centre 56.3203125 in from the right and bottom.
-  const khost::Image at801 = renderFlat({0, 0, 801, 200}, {1, 0, 3});
-  const khost::Image off801 = renderFlat({0, 0, 801, 200}, {1, 0, 3}, Backend::CPU, false);
-  for (size_t i = 0; i < off801.pixels.size(); ++i)
-    ASSERT_EQ(off801.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
-  const ktest::Box b = ktest::changedBox(at801, off801);
+  const ktest::HudRenders m =
+      ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 200}, settingsOf({1, 0, 3}), Backend::CPU, kFlat);
+  for (size_t i = 0; i < m.off.pixels.size(); ++i)
+    ASSERT_EQ(m.off.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
+  const ktest::Box b = m.box();
   ASSERT_FALSE(b.empty());
-  EXPECT_EQ(b.x1, 714);
-  EXPECT_EQ(b.x2, 775);
-  EXPECT_EQ(b.y1, 25);
-  EXPECT_EQ(b.y2, 86);
+  ktest::expectBox(b, {714, 25, 775, 86});
 }
 
 TEST(NeutralsHud, RimDotAndCentreAtFullHdWidth) {

@@ -266,19 +266,6 @@ bool claimed(const HudLayout& L, int x, int y) {
   return dx * dx + dy * dy < r * r;
 }
 
-// Pixels that differ from the normal write of a flat grey frame.
-std::vector<char> changedPixels(const khost::Image& out, const khost::Image& normal, int W, int H) {
-  std::vector<char> m(static_cast<size_t>(W) * H, 0);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const float* p = out.at(out.bounds.x1 + x, out.bounds.y1 + y);
-      const float* q = normal.at(normal.bounds.x1 + x, normal.bounds.y1 + y);
-      EXPECT_EQ(p[3], 0.75f);
-      m[static_cast<size_t>(y) * W + x] = p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    }
-  return m;
-}
-
 TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
   const HudLayout layouts[] = {
       // 1001 wide, size 1: panels 72, margin 31, gaps 15.
@@ -300,41 +287,22 @@ TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      const std::vector<char> m = changedPixels(r.output, off.output, L.W, L.H);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m[static_cast<size_t>(y) * L.W + x];
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
     }
   }
 }
 
 TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
   for (int W : {1000, 801}) {
-    khost::Image src(OfxRectI{0, 0, W, 300});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}, {"hudSize", 1.5}});
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult on = harness().render(src, {{"hudSize", 1.5}}, b);
-      EXPECT_TRUE(ktest::changedBox(on.output, off.output).empty()) << W;
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, W, 300}),
+                                                    {{"hudSize", 1.5}}, b, Backend::CPU);
+      EXPECT_TRUE(m.box().empty()) << W;
     }
   }
   // The switch off at 1920: the whole frame is the normal write.
@@ -352,15 +320,9 @@ TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
 TEST(TrimHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
   const HudLayout L{1920, 1080, 1.0f, 140, 880, 1720, 1550, 1450, 950};
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}});
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const std::vector<char> m = changedPixels(harness().render(src, {}, b).output, off.output, 1920, 1080);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) wrong += (m[static_cast<size_t>(y) * 1920 + x] != 0) != claimed(L, x, y);
-    EXPECT_EQ(wrong, 0);
+    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame(bounds), {}, b, Backend::CPU);
+    ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
   }
 }
 

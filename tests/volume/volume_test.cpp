@@ -332,29 +332,15 @@ TEST(VolumeHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      const std::vector<char> m = changedPixels(r.output, L.W, L.H);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m[static_cast<size_t>(y) * L.W + x];
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      const std::vector<char> changed = changedPixels(m.on, L.W, L.H);
+      ktest::expectSamePixels(
+          L.W, L.H, [&](int x, int y) { return changed[static_cast<size_t>(y) * L.W + x] != 0; },
+          [&](int x, int y) { return claimed(L, x, y); });
     }
   }
   // Corners at 1920: the gate box spans columns 1640-1860 and rows 59-209.
@@ -390,10 +376,9 @@ TEST(VolumeHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const std::vector<char> m = changedPixels(harness().render(src, {}, b).output, 1920, 1080);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) wrong += (m[static_cast<size_t>(y) * 1920 + x] != 0) != claimed(L, x, y);
-    EXPECT_EQ(wrong, 0);
+    ktest::expectSamePixels(
+        1920, 1080, [&](int x, int y) { return m[static_cast<size_t>(y) * 1920 + x] != 0; },
+        [&](int x, int y) { return claimed(L, x, y); });
   }
 }
 

@@ -255,29 +255,12 @@ TEST(WashHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}, {"strength", 1}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}, {"strength", 1}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      long wrong = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const float* a = r.output.at(x, y);
-          const float* o = off.output.at(x, y);
-          EXPECT_EQ(a[3], 0.75f);
-          const bool changed = a[0] != o[0] || a[1] != o[1] || a[2] != o[2];
-          if (changed != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}, {"strength", 1}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
     }
   }
 }
@@ -301,13 +284,9 @@ TEST(WashHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::RenderResult r = harness().render(src, {}, b);
     ASSERT_EQ(r.status, kOfxStatOK);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const float* o = r.output.at(src.bounds.x1 + x, src.bounds.y1 + y);
-        wrong += (o[0] != 0.5f) != claimed(L, x, y);
-      }
-    EXPECT_EQ(wrong, 0);
+    ktest::expectSamePixels(
+        1920, 1080, [&](int x, int y) { return r.output.at(src.bounds.x1 + x, src.bounds.y1 + y)[0] != 0.5f; },
+        [&](int x, int y) { return claimed(L, x, y); });
   }
 }
 
