@@ -408,18 +408,10 @@ TEST(AetherBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 3}, {"lumaLock", 0}, {"mix", 0.6}, {"dyeVol", 1.6}, {"ceilWeight", 0.7}, {"mag", 0.6}},
       {{"gamut", 1}, {"resp", 1}, {"cyan", 2}, {"yTilt", -0.5}, {"volComp", 1}, {"axisGuard", 1}, {"hudSize", 0.5}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = cases[i];
-      s.push_back({"vizHUD", hud});
-      SCOPED_TRACE("case " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneAetherParams p = record(s, chart.width(), chart.height());
-      // The HUD geometry stays in floats with no truncation: not even its edges may differ.
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest OpenCL difference to the CPU: %.3g\n", worstCl);
+  // The HUD geometry stays in floats with no truncation: not even its edges may differ.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "vizHUD",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(AetherBackends, ABrokenProgramIsReportedUnderTheEffectsName) {

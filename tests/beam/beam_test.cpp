@@ -328,17 +328,9 @@ TEST(BeamBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"beamIntensity", 0.4}, {"expansionRatio", 0.8}, {"pressure", 0.3}, {"thresholdSoft", 1},
        {"bloomTemp", 0.3}, {"hudSize", 0.5}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = cases[i];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("case " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneBeamParams p = record(s, chart.width(), chart.height());
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest OpenCL difference to the CPU: %.3g\n", worstCl);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(BeamBackends, ABrokenProgramIsReportedUnderTheEffectsName) {

@@ -116,15 +116,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(BondDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings s{{"bondStrength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(s));
-  const double tol = 3e-7;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, s);
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 3e-7, {{"bondStrength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
@@ -288,22 +280,11 @@ TEST(BondBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"bondRange", 1}, {"zAxisBias", 1}, {"shadowRolloff", 0}, {"hudSize", 0.5}},
       {{"bondMode", 0}, {"bondRange", 1}, {"zAxisBias", -1}, {"bondSaturation", 1}, {"bondStrength", 1}},
   };
-  double worst = 0, worstCuda = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneBondParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there, a handful at most.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      worstCuda = std::max(worstCuda, ktest::compare(cpu.output, ktest::runEmulatedCuda(chart, &p)).maxAbs);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g, CPU/CUDA: %.3g\n", worst, worstCuda);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there, a handful at most.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(BondBackends, CudaLaunchCoversTheImageInBlocksOf16) {

@@ -259,6 +259,21 @@ void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool r
   EXPECT_EQ(out.pixels[3], 0.625f);
 }
 
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase* cases, size_t count, double tol,
+                                const Settings& identity) {
+  for (size_t n = 0; n < count; ++n) {
+    const PixelCase& c = cases[n];
+    Settings s = c.settings;
+    s.insert(s.end(), identity.begin(), identity.end());
+    EXPECT_TRUE(h.isIdentity(s)) << c.name;
+    // Farther than the tolerance from its source: a render that passes changed the pixel.
+    double moved = 0;
+    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
+    EXPECT_GT(moved, tol) << c.name;
+  }
+  expectPixelTable(h, cases, count, tol, identity);
+}
+
 std::vector<std::string> runnableCpuPaths() {
   std::vector<std::string> paths{"scalar", "sse2"};
 #if defined(KESTRANE_ONE_CPU_ROW_UNIT)
@@ -287,12 +302,15 @@ CpuPathScope::~CpuPathScope() {
 }
 
 namespace {
-// Largest difference of each vector CPU path from the scalar path over a test
-// program's back-end checks, printed when it ends.
+// Largest difference of each vector CPU path from the scalar path, and of the
+// emulated CUDA kernel from the CPU, over a test program's back-end checks, printed
+// when it ends.
 struct CpuPathReport {
   std::map<std::string, double> worst;
+  double cuda = -1;
   ~CpuPathReport() {
     for (const auto& w : worst) std::printf("[cpu paths] %s vs scalar: largest difference %g\n", w.first.c_str(), w.second);
+    if (cuda >= 0) std::printf("[cuda] emulated kernel vs CPU: largest difference %g\n", cuda);
   }
 };
 CpuPathReport cpuPathReport;
@@ -340,6 +358,7 @@ double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Se
       << "OpenCL: largest difference " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y << " channel " << dcl.channel;
   EXPECT_EQ(dcu.count, 0) << "CUDA: largest difference " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y
                           << " channel " << dcu.channel;
+  cpuPathReport.cuda = std::max(cpuPathReport.cuda, dcu.maxAbs);
   return dcl.maxAbs;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -128,6 +130,16 @@ void expectPixelTable(EffectHarness& h, const PixelCase (&cases)[N], double tol,
 // One rendered case: colour within tol, alpha 0.625 passed through.
 void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool relative = false);
 
+// Pixels a render changes at settings the identity answer skips: each case's settings
+// with `identity` after them are an identity, yet the case renders to its values
+// within tol, each farther than tol from its source.
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase* cases, size_t count, double tol,
+                                const Settings& identity);
+template <size_t N>
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase (&cases)[N], double tol, const Settings& identity) {
+  expectIdentitySkipsChanges(h, cases, N, tol, identity);
+}
+
 // The same table through the emulated CUDA kernel; makeRecord(settings) builds the
 // record the effect would for a one-pixel frame.
 template <size_t N, class MakeRecord>
@@ -183,6 +195,45 @@ double expectCpuPathsAgree(EffectHarness& h, const khost::Image& image, const Se
 // largest OpenCL difference.
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
                            const void* record, double tol, long maxOpenCLOutliers = 0);
+
+// A variant of settings for the checks below: its settings, or a case with a name and
+// settings `s`.
+inline const Settings& variantSettings(const Settings& s) { return s; }
+inline std::string variantName(const Settings&, size_t index) { return "variant " + std::to_string(index); }
+template <class Case>
+auto variantSettings(const Case& c) -> decltype((c.s)) {
+  return c.s;
+}
+template <class Case>
+auto variantName(const Case& c, size_t) -> decltype(std::string(c.name)) {
+  return c.name;
+}
+
+// expectBackendsAgree at each variant with the HUD switch `hudSwitch` off and on
+// (after the variant's settings): with it on, OpenCL may differ beyond tol
+// `hudOutliers` times (HUD line edges). makeRecord(settings) gives the record the
+// effect would build for the image. Prints, records and returns the largest OpenCL
+// difference.
+template <class Variants, class MakeRecord>
+double expectBackendsAgreeHudOffAndOn(EffectHarness& h, const khost::Image& image, const Variants& variants,
+                                      const std::string& hudSwitch, MakeRecord makeRecord, double tol,
+                                      long hudOutliers = 0) {
+  double worst = 0;
+  size_t index = 0;
+  for (const auto& variant : variants) {
+    for (int hud = 0; hud < 2; ++hud) {
+      Settings s = variantSettings(variant);
+      s.push_back({hudSwitch, hud});
+      SCOPED_TRACE(variantName(variant, index) + " hud " + std::to_string(hud));
+      const auto record = makeRecord(s);
+      worst = std::max(worst, expectBackendsAgree(h, image, s, &record, tol, hud ? hudOutliers : 0));
+    }
+    ++index;
+  }
+  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
+  ::testing::Test::RecordProperty("max_opencl_diff", std::to_string(worst));
+  return worst;
+}
 
 // The bundle exports exactly the two OFX entry points, carries its OpenCL program
 // with the named kernel and, built with CUDA, its device code with the named CUDA

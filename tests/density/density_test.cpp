@@ -393,17 +393,9 @@ TEST(DensityBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.2}, {"hudScale", 1.7},
        {"inertia", 0.25}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < std::size(configs); ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = configs[i];
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("config " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneDensityGlobalParams p = record(s, chart.width(), chart.height());
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, configs, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(DensityBackends, ABrokenProgramIsReportedUnderTheKernelsName) {

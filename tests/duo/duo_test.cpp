@@ -466,20 +466,10 @@ TEST(DuoBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"pivot", 0.9}, {"smooth", 1}, {"satA", 0}, {"satB", 0}, {"hudSize", 1.5}},
       {{"hudSize", 0.5}, {"hueA", 6}, {"hueB", 0}, {"rangeA", 0.5}, {"mix", 0}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneDuoParams p = record(s);
-      // HUD edges are threshold tests on trigonometry: a last-bit difference may flip
-      // a pixel between a target and the background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD edges are threshold tests on trigonometry: a last-bit difference may flip
+  // a pixel between a target and the background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // Every parameter away from its default: the bundle's record must carry each value

@@ -115,7 +115,8 @@ TEST(ElementsDescription, RecordAndKernelArgumentsFollowTheTable) {
   EXPECT_EQ(sizeof(KestraneElementsParams), 76u);
   // The page binds its identifiers to the fields in page order.
   ASSERT_EQ(kBindings.size(), fields.size());
-  for (std::size_t i = 0; i < kBindings.size(); ++i) EXPECT_EQ(kBindings[i].second, fields[i].name()) << kBindings[i].first;
+  for (std::size_t i = 0; i < kBindings.size(); ++i)
+    EXPECT_EQ(kBindings[i].second, fields[i].name()) << kBindings[i].first;
 }
 
 TEST(ElementsDescription, IdentityTruthTable) {

@@ -341,17 +341,9 @@ TEST(InkBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"redDensity", 1}, {"blueDensity", 0.4}, {"densityInertia", 0}, {"neutralStability", 0.2},
        {"skinSafe", 0}, {"dMaxFloor", 0.1}, {"lumaIndependence", 1}, {"gamutSoftKnee", 1}, {"hudScale", 0.5}},
   };
-  double worst = 0;
-  for (const Settings& v : variants)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = v;
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("variant " + std::to_string(&v - variants) + " hud " + std::to_string(hud));
-      const KestraneInkParams p = record(s, chart.width(), chart.height());
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worst));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worst);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(InkBackends, ABrokenProgramIsReportedAndKeepsFailing) { ktest::expectBrokenProgramReported("Ink", "Ink"); }

@@ -389,22 +389,11 @@ TEST(LocalsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"zoneSoft", 1}, {"pushHue", 4}, {"sync", 1}, {"density", 0.5}, {"exposure", 2}, {"hudSize", 0.5}},
       {{"showMask", 1}, {"sourceHue", 2}, {"invert", 1}, {"zoneRange", 0}},
   };
-  double worst = 0, worstCuda = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"showHUD", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneLocalsParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed distances: a last-bit difference
-      // may flip a pixel between line and background there, a handful at most.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      worstCuda = std::max(worstCuda, ktest::compare(cpu.output, ktest::runEmulatedCuda(chart, &p)).maxAbs);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g, CPU/CUDA: %.3g\n", worst, worstCuda);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed distances: a last-bit difference
+  // may flip a pixel between line and background there, a handful at most.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHUD",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(LocalsBackends, CudaLaunchCoversTheImageInBlocksOf16) {

@@ -115,9 +115,7 @@ TEST(MixDescription, IdentitySettingsStillChangePixelsWhenRendered) {
       {"liquid delta below luma 1e-5", {-0.5f, 0.1f, 0.2f}, {{"engine", 1}}, {0.0f, 0.1050645f, 0.2050645f}},
       {"the clamp", {1.5f, -0.2f, 0.5f}, {{"hiComp", 0}}, {1.0f, 0.0f, 0.5f}},
   };
-  const Settings off{{"mixStrength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(off));
-  ktest::expectPixelTable(harness(), skipped, kPixelTol, off);
+  ktest::expectIdentitySkipsChanges(harness(), skipped, kPixelTol, {{"mixStrength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision ---------------
@@ -427,20 +425,11 @@ TEST(MixBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"mixStrength", 1}, {"targetDensity", 1}, {"targetHue", 5.9}, {"inertia", 0}, {"hudSize", 0.5}},
       {{"engine", 9}, {"mixStrength", 0.4}, {"gamut", 7}, {"targetHue", 0.3}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneMixParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed heights and angles: a last-bit
-      // difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed heights and angles: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 // Engines outside 0 to 4 render as Full Dye Stain, bit for bit.

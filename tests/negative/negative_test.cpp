@@ -390,21 +390,10 @@ TEST(NegativeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"density", 0.6}, {"emulsionChem", 1}, {"dmaxArch", 1}, {"inertia", 1.5}, {"edgeKnee", 0.9}, {"shine", 0},
        {"shadowProt", 1}, {"hudSize", 2}},
   };
-  double worstCl = 0;
-  int variant = 0;
-  for (const Settings& v : variants) {
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = v;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(variant) + " hud " + std::to_string(hud));
-      const KestraneNegativeParams p = record(s, chart.width(), chart.height());
-      // No outliers allowed, on the HUD's curve either.
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-    ++variant;
-  }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+  // No outliers allowed, on the HUD's curve either.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

@@ -455,21 +455,17 @@ TEST(NeutralsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"toningStrength", 0.4}, {"colorDirection", 1.2}, {"inertia", 0.1}, {"dyeThickness", 0.3},
        {"mix", 1}, {"hudSize", 0.7}},
   };
-  double worstCl = 0;
+  // Each variant on both engines.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 2; ++engine)
-    for (const Settings& v : variants)
-      for (int hud = 0; hud < 2; ++hud) {
-        Settings s = v;
-        s.push_back({"engine", engine});
-        s.push_back({"hudOnOff", hud});
-        SCOPED_TRACE("engine " + std::to_string(engine) + " strength " + std::to_string(v[1].second) + " hud " +
-                     std::to_string(hud));
-        const KestraneNeutralsParams p = record(s, chart.width(), chart.height());
-        // The HUD's edges are float comparisons on the same text: no outliers allowed.
-        worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, 0));
-      }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+    for (Settings s : variants) {
+      s.push_back({"engine", engine});
+      cases.push_back(s);
+    }
+  // The HUD's edges are float comparisons on the same text: no outliers allowed.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

@@ -462,18 +462,11 @@ TEST(PassBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
                              {"dyeDensity", 2}}},
       {"strength 0", {{"masterStrength", 0}, {"dyeDensity", 0.7}, {"band3Enable", 1}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestranePassParams p = record(s, chart.width(), chart.height());
-      // HUD line, dot and ring edges are threshold tests on computed values: a
-      // last-bit difference may flip a pixel between them and the background.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // HUD line, dot and ring edges are threshold tests on computed values: a
+  // last-bit difference may flip a pixel between them and the background.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(PassBackends, CudaGridCoversWidths16And17) {

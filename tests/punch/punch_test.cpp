@@ -360,19 +360,17 @@ TEST(PunchThreads, ThreadCountFollowsTheWindow) {
 
 TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   const khost::Image chart = khost::makeChart(1100, 620);
+  // Every engine in both modes.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 3; ++engine)
     for (int mode = 0; mode < 2; ++mode)
-      for (int hud = 0; hud < 2; ++hud) {
-        const Settings s{{"engine", engine}, {"mode", mode}, {"punch", 1.3}, {"satWash", 0.2},
-                         {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}, {"hudOnOff", hud}};
-        SCOPED_TRACE("engine " + std::to_string(engine) + " mode " + std::to_string(mode) + " hud " +
-                     std::to_string(hud));
-        const KestranePunchParams p = record(s, chart.width(), chart.height());
-        // HUD line edges are threshold tests on computed curve heights: a last-bit
-        // difference may flip a pixel between line and background there.
-        const double worst = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-        std::printf("engine %d mode %d hud %d: largest OpenCL difference %.3g\n", engine, mode, hud, worst);
-      }
+      cases.push_back({{"engine", engine}, {"mode", mode}, {"punch", 1.3}, {"satWash", 0.2},
+                       {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}});
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(PunchBackends, OpenCLWinsWhenBothGpuPathsAreEnabled) {

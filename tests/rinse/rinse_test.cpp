@@ -347,20 +347,16 @@ TEST(RinseBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"targetHue", 5.2}, {"extractStrength", 0.6}, {"inertia", 1}, {"densityComp", 0},
        {"hudSize", 1.5}},
   };
-  double worst = 0;
+  // Each variant on both engines.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 2; ++engine)
-    for (const Settings& v : variants)
-      for (int hud = 0; hud < 2; ++hud) {
-        Settings s = v;
-        s.push_back({"engine", engine});
-        s.push_back({"hudOnOff", hud});
-        SCOPED_TRACE("engine " + std::to_string(engine) + " variant " + std::to_string(&v - variants) + " hud " +
-                     std::to_string(hud));
-        const KestraneRinseParams p = record(s, chart.width(), chart.height());
-        worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-      }
-  RecordProperty("max_opencl_diff", std::to_string(worst));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worst);
+    for (Settings s : variants) {
+      s.push_back({"engine", engine});
+      cases.push_back(s);
+    }
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(RinseBackends, ABrokenProgramIsReportedAndKeepsFailing) { ktest::expectBrokenProgramReported("Rinse", "Rinse"); }

@@ -367,19 +367,11 @@ TEST(SilverBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 4}, {"pivot", 1}, {"punch", 1}, {"crosstalk", 0}},
       {{"silverMode", 0}, {"hudSize", 1.5}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneSilverParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(SilverBackends, CudaLaunchCoversTheImageInBlocksOf16) {

@@ -567,20 +567,10 @@ TEST(SplitBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"lowStrength", 1.2}, {"highStrength", 2}, {"targetDensity", 1}, {"hudSize", 1.5},
        {"globalHuePivot", 3}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneSplitParams p = record(s);
-      // HUD line edges are threshold tests on computed curves and trigonometry: a
-      // last-bit difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curves and trigonometry: a
+  // last-bit difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // Every parameter away from its default: the bundle's record must carry each value

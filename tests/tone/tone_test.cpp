@@ -471,18 +471,11 @@ TEST(ToneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
                     {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.15}, {"hudSize", 1.5}}},
       {"strength 0", {{"toningStrength", 0}, {"hudSize", 0.5}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestraneToneParams p = record(s, chart.width(), chart.height());
-      // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
-      // circle, discs), where none occur on this chart.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
+  // circle, discs), where none occur on this chart.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

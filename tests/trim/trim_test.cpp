@@ -122,21 +122,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(TrimDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    Settings s = c.settings;
-    s.insert(s.end(), hudOff.begin(), hudOff.end());
-    EXPECT_TRUE(harness().isIdentity(s)) << c.name;
-  }
-  const double tol = 1e-6;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, hudOff);
-  // Every expected pixel lies farther than the tolerance from its source, so each
-  // render that passes above has changed the pixel.
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 1e-6, {{"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
@@ -454,20 +440,10 @@ TEST(TrimBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"globalDesat", 0.5}, {"trimThreshold", 0.9}, {"gamutKnee", 0.1}, {"hudSize", 0.5},
        {"localHue", 6}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneTrimParams p = record(s);
-      // HUD line edges are threshold tests on computed curve heights and distances: a
-      // last-bit difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights and distances: a
+  // last-bit difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.

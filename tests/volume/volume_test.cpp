@@ -133,17 +133,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(VolumeDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(hudOff));
-  const double tol = 3e-7;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, hudOff);
-  // Every expected pixel lies farther than the tolerance from its source, so each
-  // render that passes above has changed the pixel.
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 3e-7, {{"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------

@@ -132,9 +132,7 @@ TEST(WashDescription, IdentitySettingsStillChangeDarkPixelsWhenRendered) {
       {"the toe", {0.001f, 0.2f, 0.0f}, {}, {0.005f, 0.2f, 0.005f}},
       {"ratio lock below luma 0.01", {0.008f, 0.008f, 0.008f}, {{"engine", 1}}, {0.0064f, 0.0064f, 0.0064f}},
   };
-  const Settings off{{"strength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(off));
-  ktest::expectPixelTable(harness(), skipped, 1e-7, off);
+  ktest::expectIdentitySkipsChanges(harness(), skipped, 1e-7, {{"strength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision ---------------
@@ -399,20 +397,11 @@ TEST(WashBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"strength", 0}, {"shine", 1}},
       {{"engine", 7}, {"strength", 0.8}, {"hue", 3.7}, {"shine", 0.3}, {"hudSize", 0.5}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneWashParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 // Engines outside 0 to 4 render as DURALLIX Master, bit for bit.

@@ -347,18 +347,11 @@ TEST(ZoneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {"range 0, scale 1.5", {{"zoneRange", 0}, {"hudSize", 1.5}}},
       {"scale 0.5", {{"engine", 2}, {"targetSat", 0}, {"hudSize", 0.5}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestraneZoneParams p = record(s, chart.width(), chart.height());
-      // HUD line and ring edges are threshold tests on computed distances: a last-bit
-      // difference may flip a pixel between line and background there.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // HUD line and ring edges are threshold tests on computed distances: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(ZoneBackends, CudaGridCoversWidths16And17) {
