@@ -538,6 +538,17 @@ HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxR
   return hudRenders(h, hudSwitch, flatFrame(bounds, v), s, backend, backend);
 }
 
+bool HudPanels::operator()(int x, int y) const {
+  const int pY = height - 1 - y;
+  for (const Rect& b : rects)
+    if (x >= b.x1 && x <= b.x2 && pY >= b.y1 && pY <= b.y2) return true;
+  for (const Disc& d : discs) {
+    const float dx = static_cast<float>(x) - d.cx, dy = d.cy - static_cast<float>(pY);
+    if (dx * dx + dy * dy < d.r * d.r) return true;
+  }
+  return false;
+}
+
 long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want) {
   long wrong = 0, count = 0;
   int firstX = -1, firstY = -1;

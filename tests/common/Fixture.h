@@ -315,11 +315,28 @@ HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxR
 
 // Pixels of a width x height frame, by column and row (as for HudRenders).
 using PixelSet = std::function<bool(int x, int y)>;
+
+// The pixels a HUD's panels cover, worked out from their layout: rectangles with both
+// ends included and discs without their rim, in columns and in rows p_Y counted
+// downward from the top row of a frame `height` rows high. As a PixelSet it takes
+// rows y counted upward (p_Y = height - 1 - y).
+struct HudPanels {
+  struct Rect {
+    int x1, y1, x2, y2;  // columns x1..x2, rows p_Y y1..y2
+  };
+  struct Disc {
+    float cx, cy, r;  // centre column and row p_Y, radius
+  };
+  int height = 0;
+  std::vector<Rect> rects;
+  std::vector<Disc> discs;
+  bool operator()(int x, int y) const;
+};
 // `got` holds exactly the pixels `want` names; the first pixel where they differ is
 // reported. Returns how many pixels `got` holds.
 long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want);
 // The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
-// names, and at least one.
+// names (a PixelSet or HudPanels), and at least one.
 void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);
 
 // Channels that differ, outside the HUD box a frame declares, between the pixel part

@@ -215,11 +215,9 @@ struct HudLayout {
   float cx, cy, r;            // disc centre (cy counted downward) and radius
 };
 
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (x >= L.boxX && x <= L.boxX + L.boxW && pY >= L.byS && pY <= L.byS + L.boxH) return true;
-  const float dx = x - L.cx, dy = L.cy - pY;
-  return dx * dx + dy * dy < L.r * L.r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
 }
 
 TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -245,7 +243,7 @@ TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
       const ktest::HudRenders m =
           ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
       ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -255,7 +253,7 @@ TEST(DuoHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
-    ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); }, /*channels=*/1);
+    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -343,12 +342,9 @@ struct HudLayout {
   float cx, cy, r;            // wheel centre (cy counted downward) and radius
 };
 
-// Which pixels the panels claim, from the layout alone (rows y counted upward).
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (x >= L.boxX && x <= L.boxX + L.boxW && pY >= L.byS && pY <= L.byS + L.boxH) return true;
-  const float dx = x - L.cx, dy = L.cy - pY;
-  return dx * dx + dy * dy < L.r * L.r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
 }
 
 TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -373,7 +369,7 @@ TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
       const ktest::HudRenders m =
           ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
       ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
+      ktest::expectHudPixels(m, panels(L));
     }
   }
   // The right edge x = W - margin and the row p_Y = H - margin still belong to the box.
@@ -391,7 +387,7 @@ TEST(SplitHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
-    ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); }, /*channels=*/1);
+    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -241,15 +240,11 @@ struct HudLayout {
   int bh, bys, gx, sx, cx, cy;  // worked out by hand from the geometry table
 };
 
-// Which pixels the panels claim, from the layout alone.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (pY >= L.bys && pY <= L.bys + L.bh) {
-    if (x >= L.gx && x <= L.gx + L.bh) return true;
-    if (x >= L.sx && x <= L.sx + L.bh) return true;
-  }
-  const float dx = static_cast<float>(x - L.cx), dy = static_cast<float>(L.cy - pY), r = L.bh / 2.0f;
-  return dx * dx + dy * dy < r * r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H,
+          {{L.gx, L.bys, L.gx + L.bh, L.bys + L.bh}, {L.sx, L.bys, L.sx + L.bh, L.bys + L.bh}},
+          {{static_cast<float>(L.cx), static_cast<float>(L.cy), L.bh / 2.0f}}};
 }
 
 TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -278,7 +273,7 @@ TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
       const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
                                                     {{"hudSize", L.hudSize}}, b, Backend::CPU);
       ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -308,7 +303,7 @@ TEST(TrimHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const HudLayout L{1920, 1080, 1.0f, 140, 880, 1720, 1550, 1450, 950};
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame(bounds), {}, b, Backend::CPU);
-    ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
+    ktest::expectHudPixels(m, panels(L));
   }
 }
 

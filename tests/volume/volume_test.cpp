@@ -283,14 +283,12 @@ struct HudLayout {
   int gx, sx, cx, bw, bh, bys;  // worked out by hand from the panel table
 };
 
-// Which pixels the panels claim, from the layout alone.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (pY < L.bys || pY > L.bys + L.bh) return false;
-  if (x >= L.gx && x <= L.gx + L.bw) return true;
-  if (x >= L.sx && x <= L.sx + L.bw) return true;
-  const float r = L.bh * 0.5f, dx = x - (L.cx + r), dy = pY - (L.bys + r);
-  return dx * dx + dy * dy < r * r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  const float r = L.bh * 0.5f;
+  return {L.H,
+          {{L.gx, L.bys, L.gx + L.bw, L.bys + L.bh}, {L.sx, L.bys, L.sx + L.bw, L.bys + L.bh}},
+          {{L.cx + r, L.bys + r, r}}};
 }
 
 // Pixels that differ from the normal write of a flat grey frame (0.5 / (1 + 1e-6)).
@@ -330,7 +328,7 @@ TEST(VolumeHud, GeometryAtTheThresholdWidthsAndSizes) {
       const std::vector<char> changed = changedPixels(m.on, L.W, L.H);
       ktest::expectSamePixels(
           L.W, L.H, [&](int x, int y) { return changed[static_cast<size_t>(y) * L.W + x] != 0; },
-          [&](int x, int y) { return claimed(L, x, y); });
+          panels(L));
     }
   }
   // Corners at 1920: the gate box spans columns 1640-1860 and rows 59-209.
@@ -368,7 +366,7 @@ TEST(VolumeHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
     const std::vector<char> m = changedPixels(harness().render(src, {}, b).output, 1920, 1080);
     ktest::expectSamePixels(
         1920, 1080, [&](int x, int y) { return m[static_cast<size_t>(y) * 1920 + x] != 0; },
-        [&](int x, int y) { return claimed(L, x, y); });
+        panels(L));
   }
 }
 

@@ -225,15 +225,11 @@ struct HudLayout {
   int box_x, box_r, bh, circ_x;  // worked out by hand from the geometry table
 };
 
-// Pixels the HUD claims: the box with both ends inclusive, and the open disc.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
+// The pixels the panels cover: the box with both ends included, and the open disc.
+ktest::HudPanels panels(const HudLayout& L) {
   const int mg = L.W - L.box_r;
-  if (pY < L.H - mg - L.bh || pY > L.H - mg) return false;
-  if (x >= L.box_x && x <= L.box_r) return true;
   const float r = L.bh / 2.0f;
-  const float dx = x - (L.circ_x + r), dy = (L.H - mg - L.bh + r) - pY;
-  return dx * dx + dy * dy < r * r;
+  return {L.H, {{L.box_x, L.H - mg - L.bh, L.box_r, L.H - mg}}, {{L.circ_x + r, L.H - mg - L.bh + r, r}}};
 }
 
 TEST(WashHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -258,7 +254,7 @@ TEST(WashHud, GeometryAtTheThresholdWidthsAndSizes) {
       const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
                                                     {{"hudSize", L.hudSize}, {"strength", 1}}, b, Backend::CPU);
       ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, [&](int x, int y) { return claimed(L, x, y); });
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -284,7 +280,7 @@ TEST(WashHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
     ASSERT_EQ(r.status, kOfxStatOK);
     ktest::expectSamePixels(
         1920, 1080, [&](int x, int y) { return r.output.at(src.bounds.x1 + x, src.bounds.y1 + y)[0] != 0.5f; },
-        [&](int x, int y) { return claimed(L, x, y); });
+        panels(L));
   }
 }
 
