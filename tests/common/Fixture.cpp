@@ -228,6 +228,15 @@ khost::Image runEngine(const khost::Image& source, const std::function<void(int,
   return out;
 }
 
+khost::Image expectRenderMatchesEngine(EffectHarness& h, const khost::Image& image, const Settings& s,
+                                       const std::function<void(int, int, const float*, float*)>& fn, double tol) {
+  RenderResult r = h.render(image, s);
+  EXPECT_EQ(r.status, kOfxStatOK);
+  const Difference d = compare(r.output, runEngine(image, fn), tol);
+  EXPECT_EQ(d.count, 0) << "largest difference " << d.maxAbs << " at " << d.x << "," << d.y;
+  return std::move(r.output);
+}
+
 khost::Image pixel(float r, float g, float b, float a) {
   khost::Image img(OfxRectI{0, 0, 1, 1});
   img.pixels = {r, g, b, a};

@@ -101,6 +101,13 @@ khost::Image runEngine(const khost::Image& source,
 // A single pixel image.
 khost::Image pixel(float r, float g, float b, float a = 1.0f);
 
+// The bundle's CPU render of the image at these settings equals the CPU engine run
+// over it (fn as for runEngine) within tol: each value reaches its own record field.
+// Returns the render.
+khost::Image expectRenderMatchesEngine(EffectHarness& h, const khost::Image& image, const Settings& s,
+                                       const std::function<void(int, int, const float*, float*)>& fn,
+                                       double tol = 0.0);
+
 // ---- Checks every effect's tests make -------------------------------------------------
 
 // The is-identity answer for each row of settings.
@@ -338,6 +345,24 @@ long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet
 // The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
 // names (a PixelSet or HudPanels), and at least one.
 void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);
+
+// Rows of one HUD column drawn white, as the expected-value scripts print them.
+struct HudCurveCase {
+  const char* name;
+  Settings settings;
+  int x;
+  std::vector<int> rows;  // counted upward
+};
+// The rows y1..y2 where the colour at(y) gives (its first three channels) is white.
+template <class At>
+std::vector<int> whiteRows(int y1, int y2, At at) {
+  std::vector<int> rows;
+  for (int y = y1; y <= y2; ++y) {
+    const auto o = at(y);
+    if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) rows.push_back(y);
+  }
+  return rows;
+}
 
 // Channels that differ, outside the HUD box a frame declares, between the pixel part
 // with that frame and with its HUD switched off in the frame (hud.on 0): the CPU row

@@ -478,14 +478,10 @@ TEST(DuoBackends, TheSetupStepChangesNoOutput) {
                    {"dyeB", 0.3}, {"mix", 0.85},  {"hudOnOff", 1}, {"hudSize", 1.2}};
   const khost::Image chart = khost::makeChart(1100, 300);
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneDuoParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_duo_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 TEST(DuoBackends, CudaLaunchCoversTheImageInBlocksOf16) {

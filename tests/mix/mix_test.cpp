@@ -303,26 +303,15 @@ TEST(MixHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
 
 // Rows of one box column drawn white by the gate curve, worked out in double
 // precision at 1920 x 1080 (box rows 59 to 209).
-struct HudCurveCase {
-  const char* name;
-  Settings settings;
-  int x;
-  std::vector<int> rows;
-};
-const HudCurveCase kHudCurveCases[] = {
+const ktest::HudCurveCase kHudCurveCases[] = {
 #include "mix_hud_cases.inc"
 };
 
 TEST(MixHud, GateCurveInTheBox) {
-  for (const HudCurveCase& c : kHudCurveCases) {
+  for (const ktest::HudCurveCase& c : kHudCurveCases) {
     SCOPED_TRACE(c.name);
     const KestraneMixParams p = record(c.settings);
-    std::vector<int> white;
-    for (int y = 59; y <= 209; ++y) {
-      const std::vector<float> o = enginePixel(p, c.x, y, 0.5f, 0.5f, 0.5f);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) white.push_back(y);
-    }
-    EXPECT_EQ(white, c.rows);
+    EXPECT_EQ(ktest::whiteRows(59, 209, [&](int y) { return enginePixel(p, c.x, y, 0.5f, 0.5f, 0.5f); }), c.rows);
   }
 }
 

@@ -429,14 +429,10 @@ TEST(PassSkeleton, TheSetupStepChangesNoOutput) {
                    {"band3Soft", 0.9},   {"inverse", 1},        {"shadowGate", 0.1},  {"highlightGate", 0.85},
                    {"gateSmoothness", 0.2}, {"dyeDensity", 1.3}, {"masterStrength", 0.7}, {"hudOnOff", 1}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestranePassParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_pass_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 TEST(PassSkeleton, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
@@ -468,23 +464,14 @@ TEST(PassBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
 }
 
 TEST(PassBackends, CudaGridCoversWidths16And17) {
-  unsigned gx = 0, gy = 0;
-  ktest::emulatedCudaGrid(16, 16, &gx, &gy);
-  EXPECT_EQ(gx, 1u);
-  EXPECT_EQ(gy, 1u);
-  ktest::emulatedCudaGrid(17, 16, &gx, &gy);
-  EXPECT_EQ(gx, 2u);
-  ktest::emulatedCudaGrid(1920, 1080, &gx, &gy);
-  EXPECT_EQ(gx, 120u);
-  EXPECT_EQ(gy, 68u);
   const khost::Image src = khost::makeChart(17, 3);
   const Settings s{{"band1Enable", 1}, {"dyeDensity", 1}};
   const KestranePassParams p = record(s, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
+  ktest::expectCudaLaunchCoversTheImage(&p);
+  // And writes what the CPU does.
   const ktest::RenderResult cpu = harness().render(src, s);
-  for (size_t i = 0; i < cpu.output.pixels.size(); ++i) ASSERT_EQ(out[i], cpu.output.pixels[i]) << i;
-  for (size_t i = cpu.output.pixels.size(); i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+  const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
+  for (size_t i = 0; i < cpu.output.pixels.size(); ++i) ASSERT_EQ(cuda.pixels[i], cpu.output.pixels[i]) << i;
 }
 
 TEST(PassBackends, ABrokenProgramIsReportedUnderThePassName) {

@@ -2,6 +2,7 @@
 // engine values, HUD geometry, render rules and the three back-ends.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -192,20 +193,16 @@ TEST(PunchHud, CurveRowsFollowEachEngine) {
     Settings s = c.settings;
     s.push_back({"hudOnOff", 1});
     const KestranePunchParams p = record(s, 1920, 1080);
-    int low = -1, high = -1, count = 0;
     // The box spans rows 59 to 219 of a 1920 x 1080 frame.
-    for (int y = 59; y <= 219; ++y) {
-      float o[4];
+    const std::vector<int> rows = ktest::whiteRows(59, 219, [&](int y) {
+      std::array<float, 4> o;
       kestrane_punch_transform(c.x, y, 0.5f, 0.5f, 0.5f, 1.0f, &p, &o[0], &o[1], &o[2], &o[3]);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) {
-        if (low < 0) low = y;
-        high = y;
-        ++count;
-      }
-    }
-    EXPECT_EQ(low, c.yLow);
-    EXPECT_EQ(high, c.yHigh);
-    EXPECT_EQ(count, c.yHigh - c.yLow + 1);
+      return o;
+    });
+    // One run of rows from yLow to yHigh.
+    std::vector<int> run;
+    for (int y = c.yLow; y <= c.yHigh; ++y) run.push_back(y);
+    EXPECT_EQ(rows, run);
   }
 }
 

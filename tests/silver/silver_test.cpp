@@ -338,15 +338,12 @@ TEST(SilverRender, EveryValueReachesItsField) {
                    {"crosstalk", 0.8}, {"punch", 0.9},   {"pivot", 0.45},      {"bias", -0.3},
                    {"silverMode", 1}, {"showHud", 1},   {"hudSize", 1.4}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneSilverParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  auto engine = [&](int x, int y, const float* in, float* out) {
     kestrane_silver_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
-  });
+  };
   // The vector row loop may differ from the scalar engine in the last bits of its math.
-  const ktest::Difference d = ktest::compare(cpu.output, direct, kParityTol);
-  EXPECT_EQ(d.count, 0) << "largest " << d.maxAbs << " at " << d.x << "," << d.y;
+  ktest::expectRenderMatchesEngine(harness(), chart, s, engine, kParityTol);
 }
 
 TEST(SilverRender, RefusesUnsupportedAndMismatchedImages) {

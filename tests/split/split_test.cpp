@@ -579,14 +579,10 @@ TEST(SplitBackends, TheSetupStepChangesNoOutput) {
                    {"hudSize", 1.3}};
   const khost::Image chart = khost::makeChart(1100, 300);
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneSplitParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_split_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.

@@ -439,14 +439,10 @@ TEST(ToneSkeleton, TheSetupStepChangesNoOutput) {
   // Exact against the engine run by hand, so the bundle renders on the scalar path;
   // the back-end checks hold the vector paths to that one.
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneToneParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_tone_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 TEST(ToneRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {

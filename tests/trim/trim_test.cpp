@@ -403,16 +403,13 @@ TEST(TrimSkeleton, TheSetupStepCarriesEveryValueIntoItsField) {
                    {"dyeReact", 0.9},  {"shadowGate", 0.15},  {"highlightGate", 0.85}, {"hudOnOff", 1},
                    {"hudSize", 1.3}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneTrimParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
-    kestrane_trim_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
-  });
   // The vector row loop may differ from the scalar engine in the last bits of its math.
-  const ktest::Difference d = ktest::compare(cpu.output, direct, kParityTol);
-  EXPECT_EQ(d.count, 0) << "largest " << d.maxAbs << " at " << d.x << "," << d.y;
-  EXPECT_GT(ktest::changedBox(cpu.output, harness().render(chart, {{"hudOnOff", 0}}).output).x2, 0);
+  auto engine = [&](int x, int y, const float* in, float* out) {
+    kestrane_trim_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
+  };
+  const khost::Image cpu = ktest::expectRenderMatchesEngine(harness(), chart, s, engine, kParityTol);
+  EXPECT_GT(ktest::changedBox(cpu, harness().render(chart, {{"hudOnOff", 0}}).output).x2, 0);
 }
 
 // An output that is not float RGBA is refused before anything is fetched; source and

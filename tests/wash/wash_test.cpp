@@ -286,27 +286,16 @@ TEST(WashHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
 
 // Rows of one box column drawn white by the highlight gate and the shadow-reach
 // curve, worked out in double precision at 1920 x 1080 (box rows 59 to 209).
-struct HudCurveCase {
-  const char* name;
-  Settings settings;
-  int x;
-  std::vector<int> rows;
-};
-const HudCurveCase kHudCurveCases[] = {
+const ktest::HudCurveCase kHudCurveCases[] = {
 #include "wash_hud_cases.inc"
 };
 
 TEST(WashHud, GateAndReachCurvesInTheBox) {
-  for (const HudCurveCase& c : kHudCurveCases) {
+  for (const ktest::HudCurveCase& c : kHudCurveCases) {
     SCOPED_TRACE(c.name);
     const KestraneWashParams p = record(c.settings);
-    std::vector<int> white;
-    for (int y = 59; y <= 209; ++y) {
-      // A dark source keeps the luma marker in the box's leftmost columns.
-      const std::vector<float> o = enginePixel(p, c.x, y, 0.2f, 0.2f, 0.2f);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) white.push_back(y);
-    }
-    EXPECT_EQ(white, c.rows);
+    // A dark source keeps the luma marker in the box's leftmost columns.
+    EXPECT_EQ(ktest::whiteRows(59, 209, [&](int y) { return enginePixel(p, c.x, y, 0.2f, 0.2f, 0.2f); }), c.rows);
   }
 }
 
