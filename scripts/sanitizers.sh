@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer half of CI (scripts/test.sh runs it after the plain build):
 #   1. the asan preset (clang, AddressSanitizer + UndefinedBehaviorSanitizer, CPU and
-#      OpenCL): build, then the whole test suite;
+#      OpenCL): build, then the test suite but for the full-chart comparisons;
 #   2. short fuzz runs of every effect's target from that build (scripts/fuzz.sh);
 #   3. the tsan preset (ThreadSanitizer): build, then the concurrency tests (every
 #      test whose name holds "Concurrent").
@@ -25,8 +25,12 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 step "AddressSanitizer + UndefinedBehaviorSanitizer: build"
 cmake --preset asan
 cmake --build build-asan -j"$jobs"
-step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error
+step "AddressSanitizer + UndefinedBehaviorSanitizer: every test but the full-chart comparisons"
+# The tests that only compare the numbers of whole charts between back-ends and CPU
+# paths run in the plain suite; here they would repeat, many times slower, code that
+# the reliability table and the fuzzers already drive under the sanitizers.
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error \
+  -E 'AgreeOnTheChart|VectorPathsAgree|EveryCpuPathRendersAsTheScalarTransform'
 
 step "Fuzzing"
 scripts/fuzz.sh "${KESTRANE_FUZZ_SECONDS:-10}" "$root/build-asan"
