@@ -1,6 +1,11 @@
 # Expected Aether pixels, worked out from the engine formulas in double precision.
 # Prints the rows of aether_cases.inc: python3 aether_expected.py > aether_cases.inc
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(gamut=0, resp=0, dyeVol=1, cyan=1, mag=1, yel=1, cTilt=0, mTilt=0, yTilt=0,
                 floorWeight=0, ceilWeight=0, axisGuard=0, volComp=0, lumaLock=1, mix=1)
@@ -121,7 +126,5 @@ def fmt(v):
     return "%.7ff" % v
 
 for name, rgb, kw in CASES:
-    out = aether(rgb, **kw)
-    settings = ", ".join('{"%s", %s}' % (k, repr(float(v)) if isinstance(v, float) else v) for k, v in kw.items())
-    print('  {"%s", {%s}, {%s}, {%s}},' % (name, ", ".join(repr(float(c)) for c in rgb), settings,
-                                          ", ".join(fmt(c) for c in out)))
+    print(pixel_case_row(name, rgb, kw, aether(rgb, **kw), lambda v: repr(float(v)) if isinstance(v, float) else str(v),
+                         fmt, lambda v: repr(float(v))))

@@ -41,16 +41,11 @@ KestraneAetherParams record(const Settings& s, int width, int height) {
   p.p_Gamut = 0; p.p_Resp = 0; p.p_DyeVol = 1; p.p_Cyan = 1; p.p_Mag = 1; p.p_Yel = 1;
   p.p_CTilt = 0; p.p_MTilt = 0; p.p_YTilt = 0; p.p_FloorWeight = 0; p.p_CeilWeight = 0;
   p.p_AxisGuard = 0; p.p_VolComp = 0; p.p_LumaLock = 1; p.p_VizHUD = 1; p.p_HUD_Size = 1; p.p_Mix = 1;
-  for (const auto& [name, v] : s) {
-    size_t index = 0;
-    while (index < kIds.size() && kIds[index] != name) ++index;
-    EXPECT_LT(index, kIds.size()) << name;
-    size_t k = 0;
-#define SET_FIELD(type, field) \
-  if (k++ == index) p.field = static_cast<type>(v);
-    AETHER_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(AETHER_PARAMS, KestraneAetherParams);
+  ktest::setFields(p, fields, s, [](const std::string& name) {
+    const size_t index = std::find(kIds.begin(), kIds.end(), name) - kIds.begin();
+    return index < kIds.size() ? fields[index].name() : name;
+  });
   p.width = width;
   p.height = height;
   return p;
@@ -257,17 +252,7 @@ TEST(AetherEngine, StaysFiniteAndFlooredForHostileInputs) {
 // Pixels where the HUD-on render of a flat grey frame differs from the HUD-off one,
 // rows counted upward from the bottom row; every HUD-on pixel keeps the source alpha.
 ktest::Box hudBox(int width, int height, const Settings& extra = {}) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  Settings on = extra, off = extra;
-  on.push_back({"vizHUD", 1});
-  off.push_back({"vizHUD", 0});
-  const ktest::RenderResult a = harness().render(src, on);
-  const ktest::RenderResult b = harness().render(src, off);
-  EXPECT_EQ(a.status, kOfxStatOK);
-  EXPECT_EQ(b.status, kOfxStatOK);
-  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
-  return ktest::changedBox(a.output, b.output);
+  return ktest::hudRenders(harness(), "vizHUD", {0, 0, width, height}, extra).box();
 }
 
 TEST(AetherHud, GeometryAtTheThresholdWidths) {
@@ -275,22 +260,13 @@ TEST(AetherHud, GeometryAtTheThresholdWidths) {
   // 401 wide: radius 15.66, centre 28.2 from the right and bottom edges.
   ktest::Box b = hudBox(401, 300);
   ASSERT_FALSE(b.empty());
-  EXPECT_EQ(b.x1, 357);
-  EXPECT_EQ(b.x2, 388);
-  EXPECT_EQ(b.y1, 12);
-  EXPECT_EQ(b.y2, 43);
+  ktest::expectBox(b, {357, 12, 388, 43});
   // 1920 x 1080, size 1: centre (1785, row 134), radius 75, ring 1.5 either side.
   b = hudBox(1920, 1080);
-  EXPECT_EQ(b.x1, 1709);
-  EXPECT_EQ(b.x2, 1861);
-  EXPECT_EQ(b.y1, 58);
-  EXPECT_EQ(b.y2, 210);
+  ktest::expectBox(b, {1709, 58, 1861, 210});
   // Size 3: radius 225 and ring 4.5, while the margin stays 60: centre (1635, row 284).
   b = hudBox(1920, 1080, {{"hudSize", 3}});
-  EXPECT_EQ(b.x1, 1406);
-  EXPECT_EQ(b.x2, 1864);
-  EXPECT_EQ(b.y1, 55);
-  EXPECT_EQ(b.y2, 513);
+  ktest::expectBox(b, {1406, 55, 1864, 513});
   // No outer ring at dye volume 0: the wheel ends inside the radius.
   b = hudBox(1920, 1080, {{"dyeVol", 0}});
   EXPECT_EQ(b.x1, 1711);
@@ -384,24 +360,8 @@ TEST(AetherHud, BoxCoversEveryHudPixel) {
   };
   for (const Settings& c : cases) {
     const KestraneAetherParams p = record(c, W, H);
-    AetherFrame f;
-    aether_frame(&p, W, H, &f);
-    AetherFrame off = f;
-    off.hud.on = 0;
-    long claimed = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
-        float a[4], b[4];
-        aether_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
-        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
-        if (inside) continue;
-        aether_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
-        for (int i = 0; i < 4; ++i) {
-          claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-        }
-      }
-    EXPECT_EQ(claimed, 0) << "hudSize " << p.p_HUD_Size << " dyeVol " << p.p_DyeVol;
+    EXPECT_EQ(ktest::changedOutsideHudBox<AetherFrame>(p, W, H, aether_frame, aether_pixel), 0)
+        << "hudSize " << p.p_HUD_Size << " dyeVol " << p.p_DyeVol;
   }
 }
 
@@ -448,18 +408,10 @@ TEST(AetherBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 3}, {"lumaLock", 0}, {"mix", 0.6}, {"dyeVol", 1.6}, {"ceilWeight", 0.7}, {"mag", 0.6}},
       {{"gamut", 1}, {"resp", 1}, {"cyan", 2}, {"yTilt", -0.5}, {"volComp", 1}, {"axisGuard", 1}, {"hudSize", 0.5}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = cases[i];
-      s.push_back({"vizHUD", hud});
-      SCOPED_TRACE("case " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneAetherParams p = record(s, chart.width(), chart.height());
-      // The HUD geometry stays in floats with no truncation: not even its edges may differ.
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest OpenCL difference to the CPU: %.3g\n", worstCl);
+  // The HUD geometry stays in floats with no truncation: not even its edges may differ.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "vizHUD",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(AetherBackends, ABrokenProgramIsReportedUnderTheEffectsName) {

@@ -1,33 +1,27 @@
 # Expected Beam pixels, worked out from the engine formulas in double precision.
 # Prints the rows of beam_cases.inc: python3 beam_expected.py > beam_cases.inc
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import quintic, mix, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(beamIntensity=0, expansionRatio=0.5, pressure=0, beamThreshold=0.5, thresholdSoft=0.5,
                 spectralBloom=0.3, bloomTemp=0, bloomThreshold=0.9, mix=1)
-
-def quintic(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = min(max((v - lo) / s, 0.0), 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-def luma(c):
-    return 0.236 * c[0] + 0.618 * c[1] + 0.146 * c[2]
 
 def tint(T):
     if T > 0: return [1, 1 - 0.15 * T, 1 - 0.35 * T]
     if T < 0: return [1 + 0.4 * T, 1 + 0.2 * T, 1]
     return [1, 1, 1]
 
-def mix(a, b, t):
-    return a + (b - a) * t
-
 def beam(rgb, **kw):
     p = dict(DEFAULTS); p.update(kw)
-    L = max(luma(rgb), 0.00001)
+    L = max(trinity(*rgb), 0.00001)
     m = quintic(p['beamThreshold'] - p['thresholdSoft'], p['beamThreshold'] + p['thresholdSoft'], L)
     k = p['beamIntensity'] * m
     e = (1 - k) + p['expansionRatio'] * k
     x = [max(c, 0.00001) ** e for c in rgb]
-    Lx = luma(x)
+    Lx = trinity(*x)
     pr = 1 + p['pressure'] * m * p['beamIntensity']
     x = [Lx + (c - Lx) * pr for c in x]
     bm = quintic(p['bloomThreshold'] - 0.25, p['bloomThreshold'] + 0.25, L)
@@ -79,7 +73,4 @@ def fmt(v):
     return "%.7ff" % v
 
 for name, rgb, kw in CASES:
-    out = beam(rgb, **kw)
-    settings = ", ".join('{"%s", %s}' % (k, repr(float(v))) for k, v in kw.items())
-    print('  {"%s", {%s}, {%s}, {%s}},' % (name, ", ".join(repr(float(c)) for c in rgb), settings,
-                                          ", ".join(fmt(c) for c in out)))
+    print(pixel_case_row(name, rgb, kw, beam(rgb, **kw), lambda v: repr(float(v)), fmt))

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,17 +36,8 @@ KestraneBeamParams record(const Settings& s, int width, int height) {
   // Defaults of the page.
   p.beamIntensity = 0; p.expansionRatio = 0.5f; p.pressure = 0; p.beamThreshold = 0.5f; p.thresholdSoft = 0.5f;
   p.spectralBloom = 0.3f; p.bloomTemp = 0; p.bloomThreshold = 0.9f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 0;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field) \
-  if (name == #field) {        \
-    p.field = static_cast<type>(v); \
-    known = true;              \
-  }
-    BEAM_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(BEAM_PARAMS, KestraneBeamParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -119,70 +108,9 @@ TEST(BeamDescription, EveryParameterReachesItsField) {
   }
 }
 
-// Handle fetches and value reads as the plug-in makes them: the host's parameter suite
-// with logging paramGetHandle and paramGetValueAtTime in front of it. The wrapper
-// forwards every call and outlives the test, so a plug-in that keeps the suite stays sound.
-namespace paramlog {
-std::mutex m;
-std::vector<std::string> fetched, read;
-bool recording = false;
-const OfxParameterSuiteV1* real = nullptr;
-OfxParameterSuiteV1 wrapped;
-const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
-
-OfxStatus getHandle(OfxParamSetHandle set, const char* name, OfxParamHandle* h, OfxPropertySetHandle* props) {
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) fetched.push_back(name);
-  }
-  return real->paramGetHandle(set, name, h, props);
-}
-
-OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
-  va_list ap;
-  va_start(ap, t);
-  void* out = va_arg(ap, void*);
-  va_end(ap);
-  OfxPropertySetHandle props = nullptr;
-  char* name = nullptr;
-  char* type = nullptr;
-  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
-    return kOfxStatErrBadHandle;
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) read.push_back(name);
-  }
-  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
-  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
-}
-
-const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
-  const void* s = realFetch(host, name, version);
-  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
-    real = static_cast<const OfxParameterSuiteV1*>(s);
-    wrapped = *real;
-    wrapped.paramGetHandle = &getHandle;
-    wrapped.paramGetValueAtTime = &getValueAtTime;
-    return &wrapped;
-  }
-  return s;
-}
-
-void take(std::vector<std::string>* f, std::vector<std::string>* r) {
-  std::lock_guard<std::mutex> lock(m);
-  f->swap(fetched);
-  r->swap(read);
-  fetched.clear();
-  read.clear();
-}
-}  // namespace paramlog
-
 TEST(BeamDescription, FetchesAndReadsInRecordOrderWithTheHudSizeFirst) {
   khost::Host host;
-  paramlog::realFetch = host.ofxHost()->fetchSuite;
-  host.ofxHost()->fetchSuite = &paramlog::fetchSuite;
+  ktest::paramlog::install(host);
   std::string err;
   std::shared_ptr<khost::Bundle> bundle = khost::Bundle::open(ktest::bundlePath("Beam"), &err);
   ASSERT_TRUE(bundle) << err;
@@ -192,30 +120,27 @@ TEST(BeamDescription, FetchesAndReadsInRecordOrderWithTheHudSizeFirst) {
   {
     khost::Effect effect(host, bundle, 0);
     ASSERT_EQ(effect.describeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
-    std::vector<std::string> fetched, read;
-    paramlog::take(&fetched, &read);
-    paramlog::recording = true;
+    ktest::paramlog::take();
+    ktest::paramlog::recording(true);
     std::unique_ptr<khost::Instance> inst = effect.createInstance(kOfxImageEffectContextFilter);
     ASSERT_TRUE(inst);
-    paramlog::take(&fetched, &read);
-    EXPECT_EQ(fetched, recordOrder);
+    EXPECT_EQ(ktest::paramlog::take().handles, recordOrder);
 
     khost::Image src = khost::makeChart(64, 32), out(src.bounds);
     khost::RenderRequest req;
     req.source = &src;
     req.output = &out;
     ASSERT_EQ(inst->render(req), kOfxStatOK);
-    paramlog::take(&fetched, &read);
-    EXPECT_EQ(read, recordOrder);
+    EXPECT_EQ(ktest::paramlog::take().reads, recordOrder);
 
     bool identity = false;
     std::string clip;
     double time = 0;
     ASSERT_TRUE(khost::succeeded(inst->isIdentity(0.0, OfxRectI{0, 0, 64, 32}, &identity, &clip, &time)));
-    paramlog::take(&fetched, &read);
-    paramlog::recording = false;
+    const std::vector<std::string> identityReads = ktest::paramlog::take().reads;
+    ktest::paramlog::recording(false);
     EXPECT_TRUE(identity);
-    EXPECT_EQ(read, (std::vector<std::string>{"beamIntensity", "hudOnOff"}));
+    EXPECT_EQ(identityReads, (std::vector<std::string>{"beamIntensity", "hudOnOff"}));
   }
 }
 
@@ -241,11 +166,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(BeamEngine, PixelTableOnEveryBackEnd) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend, true);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(
+      harness(), kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); }, /*relative=*/true);
 }
 
 // With intensity 0 and the HUD on, the frame is rendered: the default bloom acts on
@@ -298,18 +220,9 @@ struct HudSpans {
   int y1 = 0, y2 = -1;
 };
 HudSpans hudSpans(OfxRectI bounds, const Settings& extra = {}, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  Settings on{{"hudOnOff", 1}}, off{{"hudOnOff", 0}};
-  on.insert(on.end(), extra.begin(), extra.end());
-  off.insert(off.end(), extra.begin(), extra.end());
-  const ktest::RenderResult a = harness().render(src, on, backend);
-  const ktest::RenderResult b = harness().render(src, off, backend);
-  EXPECT_EQ(a.status, kOfxStatOK);
-  EXPECT_EQ(b.status, kOfxStatOK);
-  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, extra, backend);
   HudSpans s;
-  const ktest::Box box = ktest::changedBox(a.output, b.output);
+  const ktest::Box box = m.box();
   if (box.empty()) return s;
   s.y1 = box.y1;
   s.y2 = box.y2;
@@ -317,7 +230,7 @@ HudSpans hudSpans(OfxRectI bounds, const Settings& extra = {}, Backend backend =
   for (int x = 0; x < w; ++x) {
     bool changed = false;
     for (int y = box.y1; y <= box.y2 && !changed; ++y)
-      for (int i = 0; i < 3; ++i) changed = changed || a.output.at(bounds.x1 + x, bounds.y1 + y)[i] != 0.5f;
+      for (int i = 0; i < 3; ++i) changed = changed || m.on.at(bounds.x1 + x, bounds.y1 + y)[i] != 0.5f;
     if (!changed) continue;
     if (!s.columns.empty() && s.columns.back().second == x - 1)
       s.columns.back().second = x;
@@ -364,22 +277,7 @@ TEST(BeamHud, BoxCoversEveryHudPixel) {
   const double sizes[] = {1, 0.5, 1.5, 0.01, 3, -1, NAN, INFINITY, 1e30};
   for (double size : sizes) {
     const KestraneBeamParams p = record({{"hudOnOff", 1}, {"hudSize", size}, {"beamIntensity", 0.7}}, W, H);
-    BeamFrame f;
-    beam_frame(&p, W, H, &f);
-    BeamFrame off = f;
-    off.hud.on = 0;
-    long claimed = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
-        float a[4], b[4];
-        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
-        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
-        if (inside) continue;
-        beam_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
-        for (int i = 0; i < 4; ++i) claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-      }
-    EXPECT_EQ(claimed, 0) << "hudSize " << size;
+    EXPECT_EQ(ktest::changedOutsideHudBox<BeamFrame>(p, W, H, beam_frame, beam_pixel), 0) << "hudSize " << size;
   }
 }
 
@@ -428,17 +326,9 @@ TEST(BeamBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"beamIntensity", 0.4}, {"expansionRatio", 0.8}, {"pressure", 0.3}, {"thresholdSoft", 1},
        {"bloomTemp", 0.3}, {"hudSize", 0.5}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = cases[i];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("case " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneBeamParams p = record(s, chart.width(), chart.height());
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest OpenCL difference to the CPU: %.3g\n", worstCl);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(BeamBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
@@ -446,12 +336,8 @@ TEST(BeamBackends, ABrokenProgramIsReportedUnderTheEffectsName) {
 }
 
 TEST(BeamBackends, CudaLaunchCoversTheImageAndNoMore) {
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneBeamParams p = record({{"beamIntensity", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(BeamBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {

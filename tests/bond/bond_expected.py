@@ -2,28 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of bond_cases.inc: python3 bond_expected.py > bond_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def mix(a, b, t):
-    return a + (b - a) * t
-
-
-def soft_knee(x, t, k):
-    if x < t - k:
-        return x
-    if x > t + k:
-        return t
-    d = (x - (t - k)) / (2 * k)
-    return (t - k) + k * d * (2 - d)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, clamp, mix, soft_knee, trinity, pixel_case_row  # noqa: E402
 
 
 def hsv_to_rgb(h, s, v):
@@ -77,7 +60,7 @@ def params(kw):
 def bond(R, G, B, **kw):
     p = params(kw)
     R, G, B = f32(R), f32(G), f32(B)
-    L = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    L = max(trinity(R, G, B), 0.00001)
     N = hsv_to_rgb(p['bondHue'], p['bondSaturation'], p['bondLuminance'])
     k = rolloff(zone(L, p), L, p) * p['bondStrength']
     mode = p['bondMode']
@@ -89,7 +72,7 @@ def bond(R, G, B, **kw):
             b.append(c + n * k * (1 - c))
         else:
             b.append(mix(c, mix(2 * c * n, 1 - 2 * (1 - c) * (1 - n), L), k))
-    Y = 0.236 * b[0] + 0.618 * b[1] + 0.146 * b[2]
+    Y = trinity(*b)
     w = max(max(b) - min(b), 0.00001)
     ratio = soft_knee(w, 0.95, 0.05) / w
     o = [Y + (c - Y) * ratio for c in b]
@@ -154,7 +137,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = bond(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, bond(*px, **kw), fmt))

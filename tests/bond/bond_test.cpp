@@ -36,12 +36,8 @@ KestraneBondParams record(const Settings& s, int width = 1, int height = 1) {
   std::memset(&p, 0, sizeof p);
   p.bondHue = 0; p.bondSaturation = 0; p.bondLuminance = 0.5f; p.bondMode = 1; p.bondStrength = 0.5f;
   p.bondRange = 0.5f; p.zAxisBias = 0; p.shadowRolloff = 0.1f; p.masterMix = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    BOND_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(BOND_PARAMS, KestraneBondParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -120,15 +116,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(BondDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings s{{"bondStrength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(s));
-  const double tol = 3e-7;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, s);
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 3e-7, {{"bondStrength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
@@ -138,13 +126,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(BondEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Ionic at white with a zone exponent of 0 takes pow(0, 0), which must be 1 on every
@@ -204,17 +187,7 @@ TEST(BondEngine, MasterMixZeroWritesTheSourceFlooredAtZero) {
 // counted upward. Grey 0.45 passes the default engine unchanged, and no HUD colour
 // here equals it (curve 1, marker 0.315, dimmed 0.135, a grey nucleus 0.5).
 ktest::Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.45f, 0.45f, 0.45f, 0.75f);
-  Settings on = s, off = s;
-  on.push_back({"hudOnOff", 1});
-  off.push_back({"hudOnOff", 0});
-  const ktest::RenderResult a = harness().render(src, on, backend);
-  const ktest::RenderResult b = harness().render(src, off, backend);
-  EXPECT_EQ(a.status, kOfxStatOK);
-  EXPECT_EQ(b.status, kOfxStatOK);
-  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
-  return ktest::changedBox(a.output, b.output);
+  return ktest::hudRenders(harness(), "hudOnOff", bounds, s, backend, 0.45f).box();
 }
 
 TEST(BondHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -235,10 +208,7 @@ TEST(BondHud, GeometryAtTheThresholdWidthsAndSizes) {
     SCOPED_TRACE(c.name);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
       const ktest::Box box = hudBox(OfxRectI{0, 0, c.W, c.H}, {{"hudSize", c.hudSize}}, b);
-      EXPECT_EQ(box.x1, c.box.x1);
-      EXPECT_EQ(box.y1, c.box.y1);
-      EXPECT_EQ(box.x2, c.box.x2);
-      EXPECT_EQ(box.y2, c.box.y2);
+      ktest::expectBox(box, c.box);
     }
   }
   EXPECT_TRUE(hudBox(OfxRectI{0, 0, 1000, 300}, {}).empty());
@@ -248,10 +218,7 @@ TEST(BondHud, GeometryAtTheThresholdWidthsAndSizes) {
 TEST(BondHud, FollowsTheOutputOriginWhenBoundsDoNotStartAtZero) {
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::Box box = hudBox(OfxRectI{-300, 200, 1620, 600}, {}, b);
-    EXPECT_EQ(box.x1, 1660);
-    EXPECT_EQ(box.x2, 1860);
-    EXPECT_EQ(box.y1, 59);
-    EXPECT_EQ(box.y2, 209);
+    ktest::expectBox(box, {1660, 59, 1860, 209});
   }
 }
 
@@ -313,41 +280,16 @@ TEST(BondBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"bondRange", 1}, {"zAxisBias", 1}, {"shadowRolloff", 0}, {"hudSize", 0.5}},
       {{"bondMode", 0}, {"bondRange", 1}, {"zAxisBias", -1}, {"bondSaturation", 1}, {"bondStrength", 1}},
   };
-  double worst = 0, worstCuda = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneBondParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there, a handful at most.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      worstCuda = std::max(worstCuda, ktest::compare(cpu.output, ktest::runEmulatedCuda(chart, &p)).maxAbs);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g, CPU/CUDA: %.3g\n", worst, worstCuda);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there, a handful at most.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(BondBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneBondParams p = record({{"bondStrength", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(BondBackends, ABrokenProgramIsReportedWithTheBondMessages) {

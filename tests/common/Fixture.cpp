@@ -1,12 +1,15 @@
 #include "Fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <map>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace ktest {
 
@@ -225,6 +228,15 @@ khost::Image runEngine(const khost::Image& source, const std::function<void(int,
   return out;
 }
 
+khost::Image expectRenderMatchesEngine(EffectHarness& h, const khost::Image& image, const Settings& s,
+                                       const std::function<void(int, int, const float*, float*)>& fn, double tol) {
+  RenderResult r = h.render(image, s);
+  EXPECT_EQ(r.status, kOfxStatOK);
+  const Difference d = compare(r.output, runEngine(image, fn), tol);
+  EXPECT_EQ(d.count, 0) << "largest difference " << d.maxAbs << " at " << d.x << "," << d.y;
+  return std::move(r.output);
+}
+
 khost::Image pixel(float r, float g, float b, float a) {
   khost::Image img(OfxRectI{0, 0, 1, 1});
   img.pixels = {r, g, b, a};
@@ -256,6 +268,21 @@ void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool r
   EXPECT_EQ(out.pixels[3], 0.625f);
 }
 
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase* cases, size_t count, double tol,
+                                const Settings& identity) {
+  for (size_t n = 0; n < count; ++n) {
+    const PixelCase& c = cases[n];
+    Settings s = c.settings;
+    s.insert(s.end(), identity.begin(), identity.end());
+    EXPECT_TRUE(h.isIdentity(s)) << c.name;
+    // Farther than the tolerance from its source: a render that passes changed the pixel.
+    double moved = 0;
+    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
+    EXPECT_GT(moved, tol) << c.name;
+  }
+  expectPixelTable(h, cases, count, tol, identity);
+}
+
 std::vector<std::string> runnableCpuPaths() {
   std::vector<std::string> paths{"scalar", "sse2"};
 #if defined(KESTRANE_ONE_CPU_ROW_UNIT)
@@ -284,12 +311,15 @@ CpuPathScope::~CpuPathScope() {
 }
 
 namespace {
-// Largest difference of each vector CPU path from the scalar path over a test
-// program's back-end checks, printed when it ends.
+// Largest difference of each vector CPU path from the scalar path, and of the
+// emulated CUDA kernel from the CPU, over a test program's back-end checks, printed
+// when it ends.
 struct CpuPathReport {
   std::map<std::string, double> worst;
+  double cuda = -1;
   ~CpuPathReport() {
     for (const auto& w : worst) std::printf("[cpu paths] %s vs scalar: largest difference %g\n", w.first.c_str(), w.second);
+    if (cuda >= 0) std::printf("[cuda] emulated kernel vs CPU: largest difference %g\n", cuda);
   }
 };
 CpuPathReport cpuPathReport;
@@ -337,6 +367,7 @@ double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Se
       << "OpenCL: largest difference " << dcl.maxAbs << " at " << dcl.x << "," << dcl.y << " channel " << dcl.channel;
   EXPECT_EQ(dcu.count, 0) << "CUDA: largest difference " << dcu.maxAbs << " at " << dcu.x << "," << dcu.y
                           << " channel " << dcu.channel;
+  cpuPathReport.cuda = std::max(cpuPathReport.cuda, dcu.maxAbs);
   return dcl.maxAbs;
 }
 
@@ -417,5 +448,256 @@ Box changedBox(const khost::Image& a, const khost::Image& b) {
   if (box.x2 < 0) box = Box();
   return box;
 }
+
+FieldOf renamed(const std::vector<std::pair<std::string, std::string>>& table) {
+  return [table](const std::string& name) {
+    for (const auto& [from, to] : table)
+      if (from == name) return to;
+    return name;
+  };
+}
+
+void setFields(void* record, const std::vector<Field>& fields, const Settings& s, const FieldOf& fieldOf) {
+  for (const auto& [name, v] : s) {
+    const std::string field = fieldOf ? fieldOf(name) : name;
+    if (field.empty()) continue;
+    bool known = false;
+    for (const Field& f : fields) {
+      if (f.name() != field) continue;
+      char* at = static_cast<char*>(record) + f.offset;
+      if (f.declaration.compare(0, 4, "int ") == 0) {
+        const int i = static_cast<int>(v);
+        std::memcpy(at, &i, sizeof i);
+      } else {
+        const float x = static_cast<float>(v);
+        std::memcpy(at, &x, sizeof x);
+      }
+      known = true;
+    }
+    EXPECT_TRUE(known) << "no record field for " << name;
+  }
+}
+
+void expectBox(const Box& got, const Box& want) {
+  if (want.empty()) {
+    EXPECT_TRUE(got.empty()) << got.x1 << "," << got.y1 << " to " << got.x2 << "," << got.y2;
+    return;
+  }
+  EXPECT_EQ(got.x1, want.x1);
+  EXPECT_EQ(got.y1, want.y1);
+  EXPECT_EQ(got.x2, want.x2);
+  EXPECT_EQ(got.y2, want.y2);
+}
+
+khost::Image flatFrame(const OfxRectI& bounds, float v) {
+  khost::Image img(bounds);
+  img.fill(v, v, v, 0.75f);
+  return img;
+}
+
+bool HudRenders::changed(int x, int y, int channels) const {
+  const float* a = on.at(on.bounds.x1 + x, on.bounds.y1 + y);
+  const float* b = off.at(off.bounds.x1 + x, off.bounds.y1 + y);
+  for (int c = 0; c < channels; ++c)
+    if (a[c] != b[c]) return true;
+  return false;
+}
+
+Box HudRenders::box() const { return changedBox(on, off); }
+
+Box HudRenders::box(int xFrom, int xTo) const {
+  Box b;
+  b.x1 = on.width();
+  b.y1 = on.height();
+  for (int y = 0; y < on.height(); ++y)
+    for (int x = xFrom; x <= xTo; ++x)
+      if (changed(x, y)) {
+        b.x1 = std::min(b.x1, x);
+        b.y1 = std::min(b.y1, y);
+        b.x2 = std::max(b.x2, x);
+        b.y2 = std::max(b.y2, y);
+      }
+  if (b.x2 < 0) b = Box();
+  return b;
+}
+
+long HudRenders::count(int xFrom, int xTo, int channels) const {
+  long n = 0;
+  for (int y = 0; y < on.height(); ++y)
+    for (int x = xFrom; x <= xTo; ++x) n += changed(x, y, channels);
+  return n;
+}
+
+HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const khost::Image& source, Settings s,
+                      Backend backend, Backend offBackend) {
+  s.push_back({hudSwitch, 1});
+  RenderResult on = h.render(source, s, backend);
+  s.back().second = 0;
+  RenderResult off = h.render(source, s, offBackend);
+  EXPECT_EQ(on.status, kOfxStatOK);
+  EXPECT_EQ(off.status, kOfxStatOK);
+  long alpha = 0;
+  for (size_t i = 3; i < on.output.pixels.size(); i += 4) alpha += on.output.pixels[i] != source.pixels[i];
+  EXPECT_EQ(alpha, 0) << "pixels whose alpha the HUD-on render changed";
+  return HudRenders{std::move(on.output), std::move(off.output)};
+}
+
+HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxRectI& bounds, const Settings& s,
+                      Backend backend, float v) {
+  return hudRenders(h, hudSwitch, flatFrame(bounds, v), s, backend, backend);
+}
+
+bool HudPanels::operator()(int x, int y) const {
+  const int pY = height - 1 - y;
+  for (const Rect& b : rects)
+    if (x >= b.x1 && x <= b.x2 && pY >= b.y1 && pY <= b.y2) return true;
+  for (const Disc& d : discs) {
+    const float dx = static_cast<float>(x) - d.cx, dy = d.cy - static_cast<float>(pY);
+    if (dx * dx + dy * dy < d.r * d.r) return true;
+  }
+  return false;
+}
+
+long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want) {
+  long wrong = 0, count = 0;
+  int firstX = -1, firstY = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool g = got(x, y);
+      count += g;
+      if (g != want(x, y) && wrong++ == 0) firstX = x, firstY = y;
+    }
+  EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+  return count;
+}
+
+void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels) {
+  EXPECT_GT(expectSamePixels(m.on.width(), m.on.height(), [&](int x, int y) { return m.changed(x, y, channels); },
+                             claimed),
+            0);
+}
+
+namespace {
+// Renders a 64 x 32 chart through a fresh instance with the images claiming these
+// formats; checks the status and the host's image counts.
+void expectRefused(EffectHarness& h, const Settings& s, const std::string& clipDepth,
+                   const std::string& clipComponents, const std::string& srcDepth, OfxStatus status, long fetched) {
+  khost::Host& host = h.host();
+  auto inst = h.instance(s);
+  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
+  src.depth = srcDepth;
+  khost::RenderRequest req;
+  req.source = &src;
+  req.output = &out;
+  req.outputClipDepth = clipDepth;
+  req.outputClipComponents = clipComponents;
+  host.resetStats();
+  EXPECT_EQ(inst->render(req), status) << clipDepth << " " << clipComponents << " " << srcDepth;
+  const khost::HostStats st = host.stats();
+  EXPECT_EQ(st.lastRenderFetched, fetched);
+  EXPECT_EQ(st.lastRenderReleased, fetched);
+  EXPECT_EQ(st.releaseErrors, 0);
+}
+}  // namespace
+
+void expectUnsupportedOutputsRefused(EffectHarness& h, const Settings& s) {
+  for (const auto& [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
+                                     {kOfxBitDepthByte, kOfxImageComponentRGBA},
+                                     {kOfxBitDepthFloat, kOfxImageComponentRGB}})
+    expectRefused(h, s, depth, comps, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0);
+}
+
+void expectMismatchedSourceRefused(EffectHarness& h, const Settings& s) {
+  expectRefused(h, s, kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2);
+}
+
+void expectBadImagesRefused(EffectHarness& h, const Settings& s) {
+  expectUnsupportedOutputsRefused(h, s);
+  expectMismatchedSourceRefused(h, s);
+}
+
+void expectCudaLaunchCoversTheImage(const void* record) {
+  struct {
+    int w, h;
+    unsigned gx, gy;
+  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
+  for (const auto& c : cases) {
+    unsigned gx = 0, gy = 0;
+    emulatedCudaGrid(c.w, c.h, &gx, &gy);
+    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
+    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
+  }
+  // The threads past the image return: a guarded buffer keeps its guards.
+  const khost::Image src = khost::makeChart(17, 3);
+  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
+  ASSERT_EQ(emulatedCudaRun(nullptr, 17, 3, record, src.pixels.data(), out.data()), 0);
+  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
+  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+}
+
+namespace paramlog {
+namespace {
+std::mutex m;
+Log log;
+std::atomic<bool> on{false};
+const OfxParameterSuiteV1* real = nullptr;
+OfxParameterSuiteV1 wrapped;
+const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
+
+OfxStatus getHandle(OfxParamSetHandle ps, const char* name, OfxParamHandle* param, OfxPropertySetHandle* props) {
+  if (on && name) {
+    std::lock_guard<std::mutex> lock(m);
+    log.handles.push_back(name);
+  }
+  return real->paramGetHandle(ps, name, param, props);
+}
+
+OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
+  va_list ap;
+  va_start(ap, t);
+  void* out = va_arg(ap, void*);
+  va_end(ap);
+  OfxPropertySetHandle props = nullptr;
+  char* name = nullptr;
+  char* type = nullptr;
+  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
+      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
+      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
+    return kOfxStatErrBadHandle;
+  if (on) {
+    std::lock_guard<std::mutex> lock(m);
+    log.reads.push_back(name);
+  }
+  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
+  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
+}
+
+const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
+  const void* s = realFetch(host, name, version);
+  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
+    real = static_cast<const OfxParameterSuiteV1*>(s);
+    wrapped = *real;
+    wrapped.paramGetHandle = &getHandle;
+    wrapped.paramGetValueAtTime = &getValueAtTime;
+    return &wrapped;
+  }
+  return s;
+}
+}  // namespace
+
+void install(khost::Host& host) {
+  realFetch = host.ofxHost()->fetchSuite;
+  host.ofxHost()->fetchSuite = &fetchSuite;
+}
+
+void recording(bool yes) { on = yes; }
+
+Log take() {
+  std::lock_guard<std::mutex> lock(m);
+  Log out;
+  std::swap(out, log);
+  return out;
+}
+}  // namespace paramlog
 
 }  // namespace ktest

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +101,13 @@ khost::Image runEngine(const khost::Image& source,
 // A single pixel image.
 khost::Image pixel(float r, float g, float b, float a = 1.0f);
 
+// The bundle's CPU render of the image at these settings equals the CPU engine run
+// over it (fn as for runEngine) within tol: each value reaches its own record field.
+// Returns the render.
+khost::Image expectRenderMatchesEngine(EffectHarness& h, const khost::Image& image, const Settings& s,
+                                       const std::function<void(int, int, const float*, float*)>& fn,
+                                       double tol = 0.0);
+
 // ---- Checks every effect's tests make -------------------------------------------------
 
 // The is-identity answer for each row of settings.
@@ -127,6 +137,16 @@ void expectPixelTable(EffectHarness& h, const PixelCase (&cases)[N], double tol,
 // One rendered case: colour within tol, alpha 0.625 passed through.
 void expectPixel(const khost::Image& out, const PixelCase& c, double tol, bool relative = false);
 
+// Pixels a render changes at settings the identity answer skips: each case's settings
+// with `identity` after them are an identity, yet the case renders to its values
+// within tol, each farther than tol from its source.
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase* cases, size_t count, double tol,
+                                const Settings& identity);
+template <size_t N>
+void expectIdentitySkipsChanges(EffectHarness& h, const PixelCase (&cases)[N], double tol, const Settings& identity) {
+  expectIdentitySkipsChanges(h, cases, N, tol, identity);
+}
+
 // The same table through the emulated CUDA kernel; makeRecord(settings) builds the
 // record the effect would for a one-pixel frame.
 template <size_t N, class MakeRecord>
@@ -138,6 +158,19 @@ void expectPixelTableOnCuda(const PixelCase (&cases)[N], double tol, const Setti
     const auto record = makeRecord(s);
     expectPixel(runEmulatedCuda(pixel(c.in[0], c.in[1], c.in[2], 0.625f), &record), c, tol);
   }
+}
+
+// The table on the CPU and on OpenCL (through the bundle), then through the emulated
+// CUDA kernel (colour within tol, never relative).
+template <size_t N, class MakeRecord>
+void expectPixelTableOnEveryBackend(EffectHarness& h, const PixelCase (&cases)[N], double tol, const Settings& extra,
+                                    MakeRecord makeRecord, bool relative = false) {
+  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
+    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
+    expectPixelTable(h, cases, N, tol, extra, b, relative);
+  }
+  // The host has no CUDA device: the kernel runs through the launch emulation.
+  expectPixelTableOnCuda(cases, tol, extra, makeRecord);
 }
 
 // The CPU paths this machine runs: "scalar" (the per-pixel transform), "sse2",
@@ -170,6 +203,45 @@ double expectCpuPathsAgree(EffectHarness& h, const khost::Image& image, const Se
 double expectBackendsAgree(EffectHarness& h, const khost::Image& image, const Settings& settings,
                            const void* record, double tol, long maxOpenCLOutliers = 0);
 
+// A variant of settings for the checks below: its settings, or a case with a name and
+// settings `s`.
+inline const Settings& variantSettings(const Settings& s) { return s; }
+inline std::string variantName(const Settings&, size_t index) { return "variant " + std::to_string(index); }
+template <class Case>
+auto variantSettings(const Case& c) -> decltype((c.s)) {
+  return c.s;
+}
+template <class Case>
+auto variantName(const Case& c, size_t) -> decltype(std::string(c.name)) {
+  return c.name;
+}
+
+// expectBackendsAgree at each variant with the HUD switch `hudSwitch` off and on
+// (after the variant's settings): with it on, OpenCL may differ beyond tol
+// `hudOutliers` times (HUD line edges). makeRecord(settings) gives the record the
+// effect would build for the image. Prints, records and returns the largest OpenCL
+// difference.
+template <class Variants, class MakeRecord>
+double expectBackendsAgreeHudOffAndOn(EffectHarness& h, const khost::Image& image, const Variants& variants,
+                                      const std::string& hudSwitch, MakeRecord makeRecord, double tol,
+                                      long hudOutliers = 0) {
+  double worst = 0;
+  size_t index = 0;
+  for (const auto& variant : variants) {
+    for (int hud = 0; hud < 2; ++hud) {
+      Settings s = variantSettings(variant);
+      s.push_back({hudSwitch, hud});
+      SCOPED_TRACE(variantName(variant, index) + " hud " + std::to_string(hud));
+      const auto record = makeRecord(s);
+      worst = std::max(worst, expectBackendsAgree(h, image, s, &record, tol, hud ? hudOutliers : 0));
+    }
+    ++index;
+  }
+  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
+  ::testing::Test::RecordProperty("max_opencl_diff", std::to_string(worst));
+  return worst;
+}
+
 // The bundle exports exactly the two OFX entry points, carries its OpenCL program
 // with the named kernel and, built with CUDA, its device code with the named CUDA
 // kernel (looked up by its mangled name).
@@ -184,6 +256,7 @@ void expectBrokenProgramReported(const std::string& bundleName, const std::strin
 struct Field {
   std::string declaration;  // "int engine"
   size_t offset, size;
+  std::string name() const { return declaration.substr(declaration.find(' ') + 1); }
 };
 #define KTEST_FIELD(type, field) ktest::Field{#type " " #field, offsetof(KtestRecord, field), sizeof(type)},
 // The fields of RECORD that PARAMS declares, in their order.
@@ -196,6 +269,21 @@ struct Field {
 // every field four bytes, at consecutive offsets from the record's start.
 void expectRecordFields(const std::vector<Field>& fields, const std::vector<std::string>& expected);
 
+// The record field a page identifier sets, where the two names differ; "" for a page
+// parameter the record does not carry.
+using FieldOf = std::function<std::string(const std::string&)>;
+// A FieldOf from a table; a name the table does not hold is its own field's name.
+FieldOf renamed(const std::vector<std::pair<std::string, std::string>>& table);
+
+// Sets a record's fields from settings as the bundle does: each value converted to its
+// field's type (int or float). `fields` lists the record's fields (KTEST_FIELDS); a
+// name that matches no field fails the test. The page defaults stay the caller's.
+void setFields(void* record, const std::vector<Field>& fields, const Settings& s, const FieldOf& fieldOf = nullptr);
+template <class Record>
+void setFields(Record& record, const std::vector<Field>& fields, const Settings& s, const FieldOf& fieldOf = nullptr) {
+  setFields(static_cast<void*>(&record), fields, s, fieldOf);
+}
+
 // Bounding box of the pixels whose colour differs between two images, relative to
 // their origin (rows upward); empty when none.
 struct Box {
@@ -203,5 +291,132 @@ struct Box {
   bool empty() const { return x2 < x1; }
 };
 Box changedBox(const khost::Image& a, const khost::Image& b);
+// The box equals the expected one, or both are empty.
+void expectBox(const Box& got, const Box& want);
+
+// ---- HUD ------------------------------------------------------------------------------
+
+// A flat frame: every pixel (v, v, v, 0.75).
+khost::Image flatFrame(const OfxRectI& bounds, float v = 0.5f);
+
+// One source rendered with an effect's HUD on and off (its switch `hudSwitch` set to
+// 1 and to 0 after the other settings): the HUD pixels are those whose colour
+// differs. Every pixel of the HUD-on render keeps the source's alpha. Coordinates are
+// relative to the frame's origin, rows counted upward from its bottom row.
+struct HudRenders {
+  khost::Image on, off;
+  // Whether any of the first `channels` channels differs (1: red alone).
+  bool changed(int x, int y, int channels = 3) const;
+  // Bounding box of the HUD pixels; of those in columns xFrom..xTo.
+  Box box() const;
+  Box box(int xFrom, int xTo) const;
+  // How many HUD pixels columns xFrom..xTo hold (as changed(x, y, channels) finds them).
+  long count(int xFrom, int xTo, int channels = 3) const;
+};
+// HUD on rendered on `backend`, HUD off on `offBackend`.
+HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const khost::Image& source, Settings s,
+                      Backend backend, Backend offBackend);
+// Both on `backend`, over a flat frame of grey v.
+HudRenders hudRenders(EffectHarness& h, const std::string& hudSwitch, const OfxRectI& bounds, const Settings& s,
+                      Backend backend = Backend::CPU, float v = 0.5f);
+
+// Pixels of a width x height frame, by column and row (as for HudRenders).
+using PixelSet = std::function<bool(int x, int y)>;
+
+// The pixels a HUD's panels cover, worked out from their layout: rectangles with both
+// ends included and discs without their rim, in columns and in rows p_Y counted
+// downward from the top row of a frame `height` rows high. As a PixelSet it takes
+// rows y counted upward (p_Y = height - 1 - y).
+struct HudPanels {
+  struct Rect {
+    int x1, y1, x2, y2;  // columns x1..x2, rows p_Y y1..y2
+  };
+  struct Disc {
+    float cx, cy, r;  // centre column and row p_Y, radius
+  };
+  int height = 0;
+  std::vector<Rect> rects;
+  std::vector<Disc> discs;
+  bool operator()(int x, int y) const;
+};
+// `got` holds exactly the pixels `want` names; the first pixel where they differ is
+// reported. Returns how many pixels `got` holds.
+long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet& want);
+// The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
+// names (a PixelSet or HudPanels), and at least one.
+void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);
+
+// Rows of one HUD column drawn white, as the expected-value scripts print them.
+struct HudCurveCase {
+  const char* name;
+  Settings settings;
+  int x;
+  std::vector<int> rows;  // counted upward
+};
+// The rows y1..y2 where the colour at(y) gives (its first three channels) is white.
+template <class At>
+std::vector<int> whiteRows(int y1, int y2, At at) {
+  std::vector<int> rows;
+  for (int y = y1; y <= y2; ++y) {
+    const auto o = at(y);
+    if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) rows.push_back(y);
+  }
+  return rows;
+}
+
+// Channels that differ, outside the HUD box a frame declares, between the pixel part
+// with that frame and with its HUD switched off in the frame (hud.on 0): the CPU row
+// loops draw the HUD only inside that box. frame(&p, W, H, &f) and
+// pixel(x, y, r, g, b, a, &p, &f, &oR, &oG, &oB, &oA) are the engine's two parts; the
+// source is a fixed pattern of colours.
+template <class Frame, class Params, class FrameFn, class PixelFn>
+long changedOutsideHudBox(const Params& p, int W, int H, FrameFn frame, PixelFn pixel) {
+  Frame f;
+  frame(&p, W, H, &f);
+  Frame off = f;
+  off.hud.on = 0;
+  long changed = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
+      float a[4], b[4];
+      pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
+      const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
+      if (inside) continue;
+      pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
+      for (int i = 0; i < 4; ++i) changed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    }
+  return changed;
+}
+
+// ---- Render rules and launches ------------------------------------------------------
+
+// An output that is not float RGBA (16-bit, 8-bit, RGB) is refused before any image
+// is fetched.
+void expectUnsupportedOutputsRefused(EffectHarness& h, const Settings& s = {});
+// A source whose depth differs from the output's is refused in the setup step, with
+// both images released.
+void expectMismatchedSourceRefused(EffectHarness& h, const Settings& s = {});
+// Both of the above.
+void expectBadImagesRefused(EffectHarness& h, const Settings& s = {});
+
+// The emulated CUDA launch covers an image in blocks of 16 and writes nothing past
+// it: every channel of a 17 x 3 chart written, a guard band after it kept. `record`
+// is the effect's record for a 17 x 3 frame.
+void expectCudaLaunchCoversTheImage(const void* record);
+
+// Parameter handles and reads as a plug-in makes them: install() puts a logging
+// paramGetHandle and paramGetValueAtTime in front of a host's parameter suite. The
+// wrapper forwards every call and outlives the test, so a plug-in that keeps the
+// suite it fetched stays sound.
+namespace paramlog {
+void install(khost::Host& host);
+void recording(bool on);
+struct Log {
+  std::vector<std::string> handles, reads;  // parameter names, in call order
+};
+// What was logged while recording since the last take.
+Log take();
+}  // namespace paramlog
 
 }  // namespace ktest

@@ -1,21 +1,21 @@
 # Expected Density pixels, worked out from the engine formulas in double precision.
 # Prints the rows of density_cases.inc: python3 density_expected.py > density_cases.inc
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import gate_mask, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(gamut=2, engine=0, hiComp=0, density=0, redPigment=0, greenPigment=0, bluePigment=0,
                 chemicalLinkage=0.15, inertia=0.5, satWeight=0.5, neutralProtection=1, shadowGate=0,
                 highlightGate=1, gateSmoothness=0.5, mix=1)
 
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = min(max((v - lo) / s, 0), 1)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
 def density(R, G, B, **kw):
     p = dict(DEFAULTS)
     p.update(kw)
     X = (R, G, B)
-    L = max(0.236 * R + 0.618 * G + 0.146 * B, 1e-6)
+    L = max(trinity(R, G, B), 1e-6)
     lp = {2: 0.336, 3: 0.391, 4: 0.280}.get(p['gamut'], 0)
     n = min(max((L - lp / 2) / (1 - lp / 2), 0), 1) if lp > 0 else L
     mx, mn = max(X), min(X)
@@ -39,12 +39,12 @@ def density(R, G, B, **kw):
         ramp = max(1 - mx, 0) ** (max(p['inertia'], 0.25) * 2.5)
         W = (w[0] * p['redPigment'] + w[1] * p['greenPigment'] + w[2] * p['bluePigment']) * wm * ramp
         pig = [v * math.exp(-W * cv) for v, cv in zip(X, c)]
-        plum = max(0.236 * pig[0] + 0.618 * pig[1] + 0.146 * pig[2], 1e-6)
+        plum = max(trinity(*pig), 1e-6)
         f = min(50 * L, 1)
         br = (1 - f) + min(L / plum, 2) * f
         proc = [0.65 * v + 0.35 * v * br for v in pig]
     ST, HT, SM = p['shadowGate'], p['highlightGate'], p['gateSmoothness']
-    mask = q(ST - SM, ST + SM, n) * (1 - q(HT - SM, HT + SM, n))
+    mask = gate_mask(ST, HT, SM, n)
     g = [v * (1 - mask) + pv * mask for v, pv in zip(X, proc)]
     if p['hiComp'] > 0 and p['engine'] == 0:
         def cushion(v):
@@ -108,7 +108,4 @@ def fmt(v):
     return "%.7ff" % v
 
 for name, rgb, kw in cases:
-    out = density(*rgb, **kw)
-    settings = ", ".join('{"%s", %s}' % (k, repr(v)) for k, v in kw.items())
-    print('  {"%s", {%s}, {%s}, {%s}},' % (name, ", ".join(repr(float(v)) for v in rgb), settings,
-                                           ", ".join(fmt(v) for v in out)))
+    print(pixel_case_row(name, rgb, kw, density(*rgb, **kw), repr, fmt, lambda v: repr(float(v))))

@@ -38,12 +38,8 @@ KestraneDensityGlobalParams record(const Settings& s, int width, int height) {
   p.bluePigment = 0; p.chemicalLinkage = 0.15f; p.inertia = 0.5f; p.satWeight = 0.5f;
   p.neutralProtection = 1; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f;
   p.hudScale = 1; p.mix = 1; p.showHud = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    DENSITY_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(DENSITY_PARAMS, KestraneDensityGlobalParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -145,12 +141,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(DensityEngine, PixelTableThroughTheBundleOnEveryBackEnd) {
-  const Settings hudOff{{"showHud", 0}};
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, backend);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"showHud", 0}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // The middle channel comes from the minimum and maximum, so a grey has no purity at
@@ -223,44 +215,19 @@ struct HudBoxes {
   ktest::Box gate, disc;  // rows counted upward
 };
 
-// `base` with the pixels of `img` in columns x1 <= x < x2.
-khost::Image withColumns(const khost::Image& img, const khost::Image& base, int x1, int x2) {
-  khost::Image out = base;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = x1; x < x2; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, out.at(x, y));
-  return out;
-}
-
 // What the HUD changes in a render through the bundle, split at the gate box's left edge.
 HudBoxes hudBoxes(int width, int height, int splitX, const Settings& s, Backend backend = Backend::CPU) {
   khost::Image src(OfxRectI{0, 0, width, height});
   src.fill(kFlat[0], kFlat[1], kFlat[2], kFlat[3]);
   Settings on = s;
   on.push_back({"gamut", 0});
-  Settings off = on;
-  off.push_back({"showHud", 0});
-  const ktest::RenderResult r = harness().render(src, on, backend);
-  const ktest::RenderResult plain = harness().render(src, off, backend);
-  EXPECT_EQ(r.status, kOfxStatOK);
-  EXPECT_EQ(plain.status, kOfxStatOK);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "showHud", src, on, backend, backend);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const float* p = plain.output.at(x, y);
+      const float* p = m.off.at(x, y);
       EXPECT_EQ(std::vector<float>(p, p + 4), (std::vector<float>{0.0f, 1.0f, 1.0f, 0.75f})) << x << "," << y;
-      EXPECT_EQ(r.output.at(x, y)[3], 0.75f) << x << "," << y;
     }
-  return {ktest::changedBox(withColumns(r.output, plain.output, splitX, width), plain.output),
-          ktest::changedBox(withColumns(r.output, plain.output, 0, splitX), plain.output)};
-}
-
-void expectBox(const ktest::Box& got, const ktest::Box& want, const char* what) {
-  SCOPED_TRACE(what);
-  EXPECT_EQ(got.empty(), want.empty());
-  if (want.empty()) return;
-  EXPECT_EQ(got.x1, want.x1);
-  EXPECT_EQ(got.y1, want.y1);
-  EXPECT_EQ(got.x2, want.x2);
-  EXPECT_EQ(got.y2, want.y2);
+  return {m.box(splitX, width - 1), m.box(0, splitX - 1)};
 }
 
 TEST(DensityHud, GeometryAtTheThresholdWidthsAndScales) {
@@ -286,15 +253,19 @@ TEST(DensityHud, GeometryAtTheThresholdWidthsAndScales) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const HudBoxes b = hudBoxes(c.width, c.height, c.gate.empty() ? c.width : c.gate.x1, c.s);
-    expectBox(b.gate, c.gate, "gate box");
-    expectBox(b.disc, c.disc, "pigment disc");
+    {
+      SCOPED_TRACE("gate box");
+      ktest::expectBox(b.gate, c.gate);
+    }
+    SCOPED_TRACE("pigment disc");
+    ktest::expectBox(b.disc, c.disc);
   }
 }
 
 TEST(DensityHud, GeometryIsTheSameThroughOpenCL) {
   const HudBoxes b = hudBoxes(1920, 300, 1630, {{"engine", 1}}, Backend::OpenCL);
-  expectBox(b.gate, {1630, 39, 1880, 239}, "gate box");
-  expectBox(b.disc, {1411, 40, 1609, 238}, "pigment disc");
+  ktest::expectBox(b.gate, {1630, 39, 1880, 239});
+  ktest::expectBox(b.disc, {1411, 40, 1609, 238});
 }
 
 // A HUD scale outside its range leaves no panel of even one pixel: nothing is drawn
@@ -340,22 +311,8 @@ TEST(DensityHud, BoxCoversEveryHudPixel) {
     Settings s = c;
     s.push_back({"showHud", 1});
     const KestraneDensityGlobalParams p = record(s, W, H);
-    DensityFrame f;
-    den_frame(&p, W, H, &f);
-    DensityFrame off = f;
-    off.hud.on = 0;
-    long claimed = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const float v = 0.1f + 0.8f * (float)((x * 7 + y * 3) % 97) / 97.0f;
-        float a[4], b[4];
-        den_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &f, &a[0], &a[1], &a[2], &a[3]);
-        const bool inside = f.hud.on && x >= f.hud.x0 && x < f.hud.x1 && y >= f.hud.y0 && y < f.hud.y1;
-        if (inside) continue;
-        den_pixel(x, y, v, 0.5f, 1.0f - v, 1.0f, &p, &off, &b[0], &b[1], &b[2], &b[3]);
-        for (int i = 0; i < 4; ++i) claimed += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-      }
-    EXPECT_EQ(claimed, 0) << "engine " << p.engine << " hudScale " << p.hudScale;
+    EXPECT_EQ(ktest::changedOutsideHudBox<DensityFrame>(p, W, H, den_frame, den_pixel), 0)
+        << "engine " << p.engine << " hudScale " << p.hudScale;
   }
 }
 
@@ -436,17 +393,9 @@ TEST(DensityBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.2}, {"hudScale", 1.7},
        {"inertia", 0.25}},
   };
-  double worstCl = 0;
-  for (size_t i = 0; i < std::size(configs); ++i)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = configs[i];
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("config " + std::to_string(i) + " hud " + std::to_string(hud));
-      const KestraneDensityGlobalParams p = record(s, chart.width(), chart.height());
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, configs, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 TEST(DensityBackends, ABrokenProgramIsReportedUnderTheKernelsName) {

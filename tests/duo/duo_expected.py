@@ -2,38 +2,12 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of duo_cases.inc: python3 duo_expected.py > duo_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye(H):
-    h = 3 - H
-    h = h - 6 * math.floor(h / 6)
-    if h < 1:
-        return (1, h, 0)
-    if h < 2:
-        return (2 - h, 1, 0)
-    if h < 3:
-        return (0, 1, h - 2)
-    if h < 4:
-        return (0, 4 - h, 1)
-    if h < 5:
-        return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import (  # noqa: E402
+    f32, clamp, quintic as q, dye_from_hue as dye, trinity, cushion, pixel_case_row)
 
 DEFAULTS = dict(gamut=0, hueA=3.8, satA=0.4, rangeA=0.3, dyeA=0.4, pivot=0.35, smooth=0.5, hueB=1.0, satB=0.3,
                 rangeB=0.5, dyeB=0.2, mix=1.0)
@@ -41,7 +15,7 @@ DEFAULTS = dict(gamut=0, hueA=3.8, satA=0.4, rangeA=0.3, dyeA=0.4, pivot=0.35, s
 
 def zone(R, G, B, r_lum, g_m, hue, S, zone_range, D):
     dR, dG, dB = dye(hue)
-    t_luma = 0.236 * dR + 0.618 * dG + 0.146 * dB
+    t_luma = trinity(dR, dG, dB)
     t_u = (dR - t_luma) * S * g_m
     t_v = (dB - t_luma) * S * g_m
     u = R - r_lum
@@ -56,17 +30,15 @@ def zone(R, G, B, r_lum, g_m, hue, S, zone_range, D):
     s_r = r_lum + u + (t_u - u) * pull
     s_b = r_lum + v + (t_v - v) * pull
     s_g = (r_lum - (0.236 * s_r + 0.146 * s_b)) / max(0.618, 0.00001)
-    n = max(0.236 * s_r + 0.618 * s_g + 0.146 * s_b, 0.00001)
+    n = max(trinity(s_r, s_g, s_b), 0.00001)
     k = r_lum / n
     dye_scale = 1 / (1 + dist * D * 1.5 * pull)
     return [c * k * dye_scale for c in (s_r, s_g, s_b)]
 
 
 def knee(c):
-    if c > 0.92:
-        d = (c - 0.92) / 0.08
-        return 0.92 + 0.08 * d / (1 + d)
-    return c
+    # The Clinical Knee.
+    return cushion(c, 0.92, 0.08)
 
 
 def duo(R, G, B, **kw):
@@ -76,7 +48,7 @@ def duo(R, G, B, **kw):
         if k != 'gamut':
             p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
-    r_lum = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    r_lum = max(trinity(R, G, B), 0.00001)
     g_m = {0: 1.0, 1: 1.8}.get(p['gamut'], 2.5)
     za = zone(R, G, B, r_lum, g_m, p['hueA'], p['satA'], p['rangeA'], p['dyeA'])
     zb = zone(R, G, B, r_lum, g_m, p['hueB'], p['satB'], p['rangeB'], p['dyeB'])
@@ -139,7 +111,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = duo(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, duo(*px, **kw), fmt))

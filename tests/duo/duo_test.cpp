@@ -40,17 +40,8 @@ KestraneDuoParams record(const Settings& s) {
   std::memset(&p, 0, sizeof p);
   p.gamut = 0; p.hueA = 3.8f; p.satA = 0.4f; p.rangeA = 0.3f; p.dyeA = 0.4f; p.pivot = 0.35f; p.smooth = 0.5f;
   p.hueB = 1.0f; p.satB = 0.3f; p.rangeB = 0.5f; p.dyeB = 0.2f; p.mix = 1.0f; p.hudSize = 1.0f; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field)      \
-  if (name == #field) {             \
-    p.field = static_cast<type>(v); \
-    known = true;                   \
-  }
-    DUO_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(DUO_PARAMS, KestraneDuoParams);
+  ktest::setFields(p, fields, s);
   return p;
 }
 
@@ -140,13 +131,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(DuoEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Saturation 0 puts the target at zero chroma: every pixel within the range of
@@ -222,28 +208,6 @@ TEST(DuoEngine, FloorsAtZeroAndTheKneeStaysBelowOne) {
 
 // ---- HUD ----------------------------------------------------------------------------
 
-struct HudRenders {
-  khost::Image on, off;
-  bool changed(int x, int y) const {
-    const float *a = on.at(x, y), *b = off.at(x, y);
-    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-  }
-};
-
-// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
-HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  s.push_back({"hudOnOff", 1});
-  ktest::RenderResult on = harness().render(src, s, backend);
-  s.back().second = 0;
-  ktest::RenderResult off = harness().render(src, s, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return HudRenders{std::move(on.output), std::move(off.output)};
-}
-
 struct HudLayout {
   int W, H;
   double hudSize;
@@ -251,17 +215,14 @@ struct HudLayout {
   float cx, cy, r;            // disc centre (cy counted downward) and radius
 };
 
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (x >= L.boxX && x <= L.boxX + L.boxW && pY >= L.byS && pY <= L.byS + L.boxH) return true;
-  const float dx = x - L.cx, dy = L.cy - pY;
-  return dx * dx + dy * dy < L.r * L.r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
 }
 
 TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
   {
-    const HudRenders narrow = hudRenders(800, 300, {{"hudSize", 1.5}});
-    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+    EXPECT_TRUE(ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {{"hudSize", 1.5}}).box().empty());
   }
   const HudLayout layouts[] = {
       // 801 wide: scale 0.4172, margin 25, box 91 x 62, gap 12, disc radius 31.
@@ -279,22 +240,10 @@ TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const HudRenders m = hudRenders(L.W, L.H, {{"hudSize", L.hudSize}}, b);
-      const ktest::Box box = ktest::changedBox(m.on, m.off);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m.changed(x, y);
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      const ktest::HudRenders m =
+          ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -302,19 +251,9 @@ TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
 TEST(DuoHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
   const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const ktest::RenderResult on = harness().render(src, {}, b);
-    const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}}, b);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const float* a = on.output.at(bounds.x1 + x, bounds.y1 + y);
-        const float* c = off.output.at(bounds.x1 + x, bounds.y1 + y);
-        wrong += (a[0] != c[0]) != claimed(L, x, y);
-      }
-    EXPECT_EQ(wrong, 0);
+    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
+    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
   }
 }
 
@@ -525,20 +464,10 @@ TEST(DuoBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"pivot", 0.9}, {"smooth", 1}, {"satA", 0}, {"satB", 0}, {"hudSize", 1.5}},
       {{"hudSize", 0.5}, {"hueA", 6}, {"hueB", 0}, {"rangeA", 0.5}, {"mix", 0}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneDuoParams p = record(s);
-      // HUD edges are threshold tests on trigonometry: a last-bit difference may flip
-      // a pixel between a target and the background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD edges are threshold tests on trigonometry: a last-bit difference may flip
+  // a pixel between a target and the background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // Every parameter away from its default: the bundle's record must carry each value
@@ -549,33 +478,15 @@ TEST(DuoBackends, TheSetupStepChangesNoOutput) {
                    {"dyeB", 0.3}, {"mix", 0.85},  {"hudOnOff", 1}, {"hudSize", 1.2}};
   const khost::Image chart = khost::makeChart(1100, 300);
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneDuoParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_duo_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 TEST(DuoBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneDuoParams p = record({});
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(DuoBackends, ABrokenProgramIsReportedWithTheDuoMessages) { ktest::expectBrokenProgramReported("Duo", "Duo"); }
@@ -587,33 +498,7 @@ TEST(DuoBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
 // ---- Render rules -----------------------------------------------------------------
 
 TEST(DuoRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
-  khost::Host& host = harness().host();
-  struct Case {
-    std::string clipDepth, clipComponents, srcDepth;
-    OfxStatus status;
-    long fetched;
-  } cases[] = {
-      {kOfxBitDepthShort, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthByte, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGB, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2},
-  };
-  for (const Case& c : cases) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    src.depth = c.srcDepth;
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = c.clipDepth;
-    req.outputClipComponents = c.clipComponents;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), c.status) << c.clipDepth << " " << c.clipComponents << " " << c.srcDepth;
-    const khost::HostStats st = host.stats();
-    EXPECT_EQ(st.lastRenderFetched, c.fetched);
-    EXPECT_EQ(st.lastRenderReleased, c.fetched);
-    EXPECT_EQ(st.releaseErrors, 0);
-  }
+  ktest::expectBadImagesRefused(harness());
 }
 
 }  // namespace

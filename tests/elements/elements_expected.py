@@ -4,18 +4,13 @@
 # and of elements_raw_cases.inc (the mixed result before the write, as the HUD shows it):
 #   python3 elements_expected.py raw > elements_raw_cases.inc
 import math
+import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import clamp, cushion, sat, trinity, pixel_case_row  # noqa: E402
+
 PHI = 1.618034
-TRINITY = (0.236, 0.618, 0.146)
-
-
-def tr(v):
-    return sum(w * c for w, c in zip(TRINITY, v))
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
 
 
 def knee(s, p_v, ran):
@@ -28,7 +23,7 @@ def elements(R, G, B, engine=1, gamut=0, hiComp=1, temperature=0, tint=0, shadow
              inertia=0.382, exposureEV=0, contrast=1, contrastPivot=0.4, spectralVolume=0, compPivot=0,
              densityLink=0, lumaIndep=1, mix=1, raw=False):
     src = (R, G, B)
-    L = max(tr(src), 1e-6)
+    L = max(trinity(*src), 1e-6)
     g_m = 1.2 if gamut == 2 else (1.5 if gamut == 4 else 1.0)
     g_vol = 2.8 if gamut >= 2 else (1.5 if gamut == 1 else 1.0)
     s_reach = 12 * (1 - shadowBias) + 3 * shadowBias
@@ -41,25 +36,24 @@ def elements(R, G, B, engine=1, gamut=0, hiComp=1, temperature=0, tint=0, shadow
         a = [max(c, 1e-6) ** PHI for c in src]
         bw = sg * w_i * g_m
         ds = [dc - vc * bw * ac for dc, vc, ac in zip(d, v, a)]
-        dd = tr(ds) - tr(d)
+        dd = trinity(*ds) - trinity(*d)
         bal = [1 - (x - dd) for x in ds]
     else:
         bi = math.exp(-L * L / max(inertia, 0.05))
         wgt = sg * (1 - bi) * g_m
         work = [c + vc * wgt for c, vc in zip(src, v)]
-        ld = tr(work) - L
+        ld = trinity(*work) - L
         bal = [x - 0.96 * ld for x in work]
     t_push = max(abs(temperature), abs(tint))
     t_blend = min(2 * t_push, 1)
     act = (1 - dyeThickness) + 0.94 * dyeThickness
     f_thick = (1 - t_blend) + act * t_blend
     bal = [x * f_thick for x in bal]
-    bl = max(tr(bal), 1e-6)
+    bl = max(trinity(*bal), 1e-6)
     Y_lin = max(bl ** (1 / 2.4) + 0.10 * exposureEV, 0.001) ** 2.4
     piv = max(contrastPivot, 0.01)
     Y_cont = max(Y_lin / piv, 0.0001) ** contrast * piv
-    mx, mn = max(bal), min(bal)
-    cur_s = (mx - mn) / mx if mx > 0.0001 else 0
+    cur_s = sat(*bal)
     p_v = 1 - min(compPivot, 1)
     ran = 1 - p_v
     c_s = knee(cur_s + spectralVolume * 0.5 * g_vol * cur_s, p_v, ran)
@@ -76,8 +70,7 @@ def elements(R, G, B, engine=1, gamut=0, hiComp=1, temperature=0, tint=0, shadow
         m_v = clamp(1 - Y_cont, 0, 1) * 0.10
         out = []
         for x in f:
-            k = x if x <= 0.90 else 0.90 + 0.10 * ((x - 0.90) / 0.10) / (1 + (x - 0.90) / 0.10)
-            out.append(k * (1 - m_v) + x * m_v)
+            out.append(cushion(x, 0.90, 0.10) * (1 - m_v) + x * m_v)
         f = out
     fin = [c + (x - c) * mix for c, x in zip(src, f)]
     return fin if raw else [clamp(x, 0, 1) for x in fin]
@@ -158,7 +151,5 @@ def lit(v):
 
 if __name__ == "__main__":
     table = raw_cases if sys.argv[1:] == ["raw"] else cases
-    for name, (r, g, b), kw in table:
-        o = elements(r, g, b, raw=table is raw_cases, **kw)
-        settings = ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items())
-        print('  {"%s", {%r, %r, %r}, {%s}, {%s, %s, %s}},' % (name, r, g, b, settings, lit(o[0]), lit(o[1]), lit(o[2])))
+    for name, px, kw in table:
+        print(pixel_case_row(name, px, kw, elements(*px, raw=table is raw_cases, **kw), repr, lit))

@@ -33,30 +33,14 @@ EffectHarness& harness() {
   return h;
 }
 
-// Page identifier -> record field, as the page binds them.
-struct Binding {
-  const char* id;
-  std::size_t offset;
-  bool isInt;
-};
-const Binding kBindings[] = {
-    {"engine", offsetof(KestraneElementsParams, p_Engine), true},
-    {"gamut", offsetof(KestraneElementsParams, p_Gamut), true},
-    {"hiComp", offsetof(KestraneElementsParams, p_HiComp), true},
-    {"temperature", offsetof(KestraneElementsParams, p_Temp), false},
-    {"tint", offsetof(KestraneElementsParams, p_Tint), false},
-    {"shadowBias", offsetof(KestraneElementsParams, p_ShadowBias), false},
-    {"dyeThickness", offsetof(KestraneElementsParams, p_DyeThickness), false},
-    {"inertia", offsetof(KestraneElementsParams, p_Inertia), false},
-    {"exposureEV", offsetof(KestraneElementsParams, p_Exp), false},
-    {"contrast", offsetof(KestraneElementsParams, p_Contrast), false},
-    {"contrastPivot", offsetof(KestraneElementsParams, p_Pivot), false},
-    {"spectralVolume", offsetof(KestraneElementsParams, p_SVC), false},
-    {"compPivot", offsetof(KestraneElementsParams, p_EdgeKnee), false},
-    {"densityLink", offsetof(KestraneElementsParams, p_DensLink), false},
-    {"lumaIndep", offsetof(KestraneElementsParams, p_Shine), false},
-    {"mix", offsetof(KestraneElementsParams, p_Mix), false},
-    {"showHUD", offsetof(KestraneElementsParams, p_VizHUD), true},
+// Page identifier -> record field, as the page binds them, in page order.
+const std::vector<std::pair<std::string, std::string>> kBindings{
+    {"engine", "p_Engine"},          {"gamut", "p_Gamut"},          {"hiComp", "p_HiComp"},
+    {"temperature", "p_Temp"},       {"tint", "p_Tint"},            {"shadowBias", "p_ShadowBias"},
+    {"dyeThickness", "p_DyeThickness"}, {"inertia", "p_Inertia"},   {"exposureEV", "p_Exp"},
+    {"contrast", "p_Contrast"},      {"contrastPivot", "p_Pivot"},  {"spectralVolume", "p_SVC"},
+    {"compPivot", "p_EdgeKnee"},     {"densityLink", "p_DensLink"}, {"lumaIndep", "p_Shine"},
+    {"mix", "p_Mix"},                {"showHUD", "p_VizHUD"},
 };
 
 // The record the bundle fills for these settings on a width x height output.
@@ -66,22 +50,9 @@ KestraneElementsParams record(const Settings& s, int width, int height) {
   p.p_Engine = 1; p.p_Gamut = 0; p.p_HiComp = 1; p.p_Temp = 0; p.p_Tint = 0; p.p_ShadowBias = 0.5f;
   p.p_DyeThickness = 0.5f; p.p_Inertia = 0.382f; p.p_Exp = 0; p.p_Contrast = 1; p.p_Pivot = 0.4f;
   p.p_SVC = 0; p.p_EdgeKnee = 0; p.p_DensLink = 0; p.p_Shine = 1; p.p_Mix = 1; p.p_VizHUD = 1;
-  for (const auto& [name, v] : s) {
-    bool found = false;
-    for (const Binding& b : kBindings) {
-      if (name != b.id) continue;
-      char* field = reinterpret_cast<char*>(&p) + b.offset;
-      if (b.isInt) {
-        const int i = static_cast<int>(v);
-        std::memcpy(field, &i, 4);
-      } else {
-        const float f = static_cast<float>(v);
-        std::memcpy(field, &f, 4);
-      }
-      found = true;
-    }
-    EXPECT_TRUE(found) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(ELEMENTS_PARAMS, KestraneElementsParams);
+  static const ktest::FieldOf fieldOf = ktest::renamed(kBindings);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -133,7 +104,8 @@ TEST(ElementsDescription, IdentityAndPageMatchTheTable) {
 }
 
 TEST(ElementsDescription, RecordAndKernelArgumentsFollowTheTable) {
-  ktest::expectRecordFields(KTEST_FIELDS(ELEMENTS_PARAMS, KestraneElementsParams),
+  const std::vector<ktest::Field> fields = KTEST_FIELDS(ELEMENTS_PARAMS, KestraneElementsParams);
+  ktest::expectRecordFields(fields,
                             {"int p_Engine", "int p_Gamut", "int p_HiComp", "float p_Temp", "float p_Tint",
                              "float p_ShadowBias", "float p_DyeThickness", "float p_Inertia", "float p_Exp",
                              "float p_Contrast", "float p_Pivot", "float p_SVC", "float p_EdgeKnee",
@@ -142,7 +114,9 @@ TEST(ElementsDescription, RecordAndKernelArgumentsFollowTheTable) {
   EXPECT_EQ(offsetof(KestraneElementsParams, height), 72u);
   EXPECT_EQ(sizeof(KestraneElementsParams), 76u);
   // The page binds its identifiers to the fields in page order.
-  for (std::size_t i = 0; i < std::size(kBindings); ++i) EXPECT_EQ(kBindings[i].offset, 4 * i) << kBindings[i].id;
+  ASSERT_EQ(kBindings.size(), fields.size());
+  for (std::size_t i = 0; i < kBindings.size(); ++i)
+    EXPECT_EQ(kBindings[i].second, fields[i].name()) << kBindings[i].first;
 }
 
 TEST(ElementsDescription, IdentityTruthTable) {
@@ -336,25 +310,14 @@ struct Rect {
 // flat grey frame) with the expected panels.
 void expectPanels(int width, int height, const std::vector<Rect>& panels, Backend backend = Backend::CPU) {
   SCOPED_TRACE("width " + std::to_string(width));
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"showHUD", 0}}, backend);
-  ASSERT_EQ(on.status, kOfxStatOK);
-  ASSERT_EQ(off.status, kOfxStatOK);
-  long wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const float* a = on.output.at(x, y);
-      const float* b = off.output.at(x, y);
-      const bool changed = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-      bool inPanel = false;
-      for (const Rect& r : panels) inPanel = inPanel || r.contains(x, y);
-      ASSERT_EQ(a[3], 0.75f);
-      if (changed != inPanel && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << (inPanel ? " should be HUD" : " should not be HUD");
-    }
-  EXPECT_EQ(wrong, 0);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "showHUD", {0, 0, width, height}, {}, backend);
+  ktest::expectSamePixels(
+      width, height, [&](int x, int y) { return m.changed(x, y); },
+      [&](int x, int y) {
+        for (const Rect& r : panels)
+          if (r.contains(x, y)) return true;
+        return false;
+      });
 }
 
 TEST(ElementsHud, NoPanelsAtTheThresholdWidth) { expectPanels(800, 120, {}); }

@@ -2,40 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of ink_cases.inc: python3 ink_expected.py > ink_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def soft_knee(x, t, k):
-    if x < t - k:
-        return x
-    if x > t + k:
-        return t
-    d = (x - (t - k)) / (2 * k)
-    return (t - k) + k * d * (2 - d)
-
-
-def sat(r, g, b):
-    mx, mn = max(r, g, b), min(r, g, b)
-    return (mx - mn) / mx if mx > 0.0001 else 0.0
-
-
-def mix(a, b, t):
-    return a + (b - a) * t
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, quintic as q, soft_knee, sat, mix, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(redDensity=0.0, greenDensity=0.0, blueDensity=0.0, dMaxFloor=0.02, densityInertia=0.45,
                 lumaIndependence=0.0, neutralStability=1.0, neutralDyeBias=0.0, dyeHueTint=0.0, baseTint=0.0,
@@ -49,7 +20,7 @@ def ink(R, G, B, **kw):
         p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
     src = (R, G, B)
-    Y = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    Y = max(trinity(R, G, B), 0.00001)
     D = (max(p['redDensity'] + p['dyeHueTint'], 0.0), p['greenDensity'], max(p['blueDensity'] - p['dyeHueTint'], 0.0))
     w = max(1 - Y, 0.0) ** (2.5 * p['densityInertia'])  # 0 ** 0 is 1
     s = sat(R, G, B)
@@ -57,7 +28,7 @@ def ink(R, G, B, **kw):
     if p['skinSafe'] > 0:
         w *= 1 - min(0.85, max(0.0, R - B) * 1.8)
     d = [max(c * math.exp(-Dc * 1.6 * w), p['dMaxFloor']) for c, Dc in zip(src, D)]
-    Yd = max(0.236 * d[0] + 0.618 * d[1] + 0.146 * d[2], 0.00001)
+    Yd = max(trinity(*d), 0.00001)
     bias = p['neutralDyeBias'] + s * (1 - p['neutralDyeBias'])
     inv = [mix(1.0, c / Yd, bias) * Y for c in d]
     sp = sat(*inv)
@@ -149,7 +120,4 @@ def num(v):
 
 if __name__ == '__main__':
     for name, src, kw in CASES:
-        out = ink(*src, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, num(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(num(float(c)) for c in src), settings,
-                                              ', '.join(fmt(v) for v in out)))
+        print(pixel_case_row(name, [float(c) for c in src], kw, ink(*src, **kw), num, fmt))

@@ -35,45 +35,17 @@ KestraneInkParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.p_DMax = 0.02f; p.p_Inertia = 0.45f; p.p_Stab = 1; p.p_SkinProt = 1; p.p_H_Gate = 1; p.p_Gate_Soft = 0.2f;
   p.p_EdgeKnee = 0.88f; p.p_HUDSize = 1; p.p_VizHUD = 1; p.p_Mix = 1;
-  const struct {
-    const char* name;
-    size_t offset;
-    bool isInt;
-  } fields[] = {
-      {"redDensity", offsetof(KestraneInkParams, p_R_Dark), false},
-      {"greenDensity", offsetof(KestraneInkParams, p_G_Dark), false},
-      {"blueDensity", offsetof(KestraneInkParams, p_B_Dark), false},
-      {"dMaxFloor", offsetof(KestraneInkParams, p_DMax), false},
-      {"densityInertia", offsetof(KestraneInkParams, p_Inertia), false},
-      {"lumaIndependence", offsetof(KestraneInkParams, p_Shine), false},
-      {"neutralStability", offsetof(KestraneInkParams, p_Stab), false},
-      {"neutralDyeBias", offsetof(KestraneInkParams, p_NBias), false},
-      {"dyeHueTint", offsetof(KestraneInkParams, p_HueTint), false},
-      {"baseTint", offsetof(KestraneInkParams, p_BaseTint), false},
-      {"skinSafe", offsetof(KestraneInkParams, p_SkinProt), true},
-      {"highlightGate", offsetof(KestraneInkParams, p_H_Gate), false},
-      {"gateSoftness", offsetof(KestraneInkParams, p_Gate_Soft), false},
-      {"gamutSoftKnee", offsetof(KestraneInkParams, p_EdgeKnee), false},
-      {"hudScale", offsetof(KestraneInkParams, p_HUDSize), false},
-      {"showHud", offsetof(KestraneInkParams, p_VizHUD), true},
-      {"masterMix", offsetof(KestraneInkParams, p_Mix), false},
-  };
-  for (const auto& [name, v] : s) {
-    bool known = false;
-    for (const auto& f : fields) {
-      if (name != f.name) continue;
-      known = true;
-      char* at = reinterpret_cast<char*>(&p) + f.offset;
-      if (f.isInt) {
-        const int i = static_cast<int>(v);
-        std::memcpy(at, &i, sizeof i);
-      } else {
-        const float x = static_cast<float>(v);
-        std::memcpy(at, &x, sizeof x);
-      }
-    }
-    EXPECT_TRUE(known) << name;
-  }
+  // Page identifier -> record field.
+  static const ktest::FieldOf fieldOf = ktest::renamed({
+      {"redDensity", "p_R_Dark"},         {"greenDensity", "p_G_Dark"},   {"blueDensity", "p_B_Dark"},
+      {"dMaxFloor", "p_DMax"},            {"densityInertia", "p_Inertia"}, {"lumaIndependence", "p_Shine"},
+      {"neutralStability", "p_Stab"},     {"neutralDyeBias", "p_NBias"},  {"dyeHueTint", "p_HueTint"},
+      {"baseTint", "p_BaseTint"},         {"skinSafe", "p_SkinProt"},     {"highlightGate", "p_H_Gate"},
+      {"gateSoftness", "p_Gate_Soft"},    {"gamutSoftKnee", "p_EdgeKnee"}, {"hudScale", "p_HUDSize"},
+      {"showHud", "p_VizHUD"},            {"masterMix", "p_Mix"},
+  });
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(INK_PARAMS, KestraneInkParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -173,11 +145,8 @@ const ktest::PixelCase kPixelCases[] = {
 // host render. The same table runs on OpenCL and the emulated CUDA kernel, so inertia 0
 // above luma 1 (0 to the power 0) is checked on every back-end.
 TEST(InkEngine, PixelTableOnEveryBackend) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::OpenCL ? "OpenCL" : "CPU");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // 0 to the power 0 is 1 in the vector maths of every CPU path too: a whole row of
@@ -257,14 +226,7 @@ TEST(InkEngine, HostileInputs) {
 // ---- HUD -------------------------------------------------------------------------
 
 ktest::Box hudBox(OfxRectI bounds, double scale = 1, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {{"hudScale", scale}, {"showHud", 1}}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"hudScale", scale}, {"showHud", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return ktest::changedBox(on.output, off.output);
+  return ktest::hudRenders(harness(), "showHud", bounds, {{"hudScale", scale}}, backend).box();
 }
 
 TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
@@ -292,10 +254,7 @@ TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
     SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, scale " + std::to_string(c.scale) +
                  (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
     const ktest::Box b = hudBox(c.bounds, c.scale, c.backend);
-    EXPECT_EQ(b.x1, c.box.x1);
-    EXPECT_EQ(b.y1, c.box.y1);
-    EXPECT_EQ(b.x2, c.box.x2);
-    EXPECT_EQ(b.y2, c.box.y2);
+    ktest::expectBox(b, c.box);
   }
 }
 
@@ -382,17 +341,9 @@ TEST(InkBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"redDensity", 1}, {"blueDensity", 0.4}, {"densityInertia", 0}, {"neutralStability", 0.2},
        {"skinSafe", 0}, {"dMaxFloor", 0.1}, {"lumaIndependence", 1}, {"gamutSoftKnee", 1}, {"hudScale", 0.5}},
   };
-  double worst = 0;
-  for (const Settings& v : variants)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = v;
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("variant " + std::to_string(&v - variants) + " hud " + std::to_string(hud));
-      const KestraneInkParams p = record(s, chart.width(), chart.height());
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  RecordProperty("max_opencl_diff", std::to_string(worst));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worst);
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(InkBackends, ABrokenProgramIsReportedAndKeepsFailing) { ktest::expectBrokenProgramReported("Ink", "Ink"); }

@@ -2,43 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of locals_cases.inc: python3 locals_expected.py > locals_cases.inc
 import math
-import struct
+import os
 import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q_sm(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye(H):
-    h = 3 - H
-    h = h - 6 * math.floor(h / 6)
-    if h < 1:
-        return (1.0, h, 0.0)
-    if h < 2:
-        return (2 - h, 1.0, 0.0)
-    if h < 3:
-        return (0.0, 1.0, h - 2)
-    if h < 4:
-        return (0.0, 4 - h, 1.0)
-    if h < 5:
-        return (h - 4, 0.0, 1.0)
-    return (1.0, 0.0, 6 - h)
-
-
-def trinity(r, g, b):
-    return 0.236 * r + 0.618 * g + 0.146 * b
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, clamp, dye_from_hue as dye, gate_mask, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(engine=1, sourceHue=0.0, sourceSat=0.5, sourceBright=0.5, zoneRange=0.3, zoneSoft=0.5,
                 pushHue=0.0, pushSat=1.0, density=0.0, exposure=0.0, lumaComp=1, sync=0, invert=0, showMask=0,
@@ -69,8 +37,7 @@ def locals_px(R, G, B, bounded=True, **kw):
     q = 1 - clamp((dist - p['zoneRange'] * 0.45) / max(p['zoneSoft'], 0.01), 0.0, 1.0)
     pull = q * q * (3 - 2 * q)
     SM = p['gateSoft']
-    gate = q_sm(p['shadowGate'] - SM, p['shadowGate'] + SM, L) * (
-        1 - q_sm(p['highlightGate'] - SM, p['highlightGate'] + SM, L))
+    gate = gate_mask(p['shadowGate'], p['highlightGate'], SM, L)
     sel = (1 - pull if p['invert'] else pull) * gate
     if p['showMask']:
         return [sel, sel, sel]
@@ -179,6 +146,4 @@ if __name__ == '__main__':
         plain = locals_px(*px, bounded=False, **kw)
         if (out != plain) != (name in BOUNDED):
             sys.exit('%s: the bound %s the value' % (name, 'changes' if out != plain else 'does not change'))
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, out, fmt))

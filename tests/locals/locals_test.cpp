@@ -40,12 +40,8 @@ KestraneLocalsParams record(const Settings& s, int width = 1, int height = 1) {
   p.zoneSoft = 0.5f; p.pushHue = 0; p.pushSat = 1; p.density = 0; p.exposure = 0; p.lumaComp = 1;
   p.sync = 0; p.invert = 0; p.showMask = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSoft = 0.2f;
   p.hudSize = 1; p.showHUD = 1; p.mix = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    LOCALS_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(LOCALS_PARAMS, KestraneLocalsParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -148,13 +144,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(LocalsEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"showHUD", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"showHUD", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Dark greens pushed toward blue: Vector Additive drives their green below zero. The
@@ -233,17 +224,7 @@ TEST(LocalsEngine, MaskViewShowsTheSelectionOnly) {
 // Where the HUD changes a flat 0.45 grey frame (no HUD colour equals it), relative to
 // the output's origin, rows counted upward.
 ktest::Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.45f, 0.45f, 0.45f, 0.75f);
-  Settings on = s, off = s;
-  on.push_back({"showHUD", 1});
-  off.push_back({"showHUD", 0});
-  const ktest::RenderResult a = harness().render(src, on, backend);
-  const ktest::RenderResult b = harness().render(src, off, backend);
-  EXPECT_EQ(a.status, kOfxStatOK);
-  EXPECT_EQ(b.status, kOfxStatOK);
-  for (size_t i = 3; i < a.output.pixels.size(); i += 4) EXPECT_EQ(a.output.pixels[i], 0.75f);
-  return ktest::changedBox(a.output, b.output);
+  return ktest::hudRenders(harness(), "showHUD", bounds, s, backend, 0.45f).box();
 }
 
 TEST(LocalsHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -267,10 +248,7 @@ TEST(LocalsHud, GeometryAtTheThresholdWidthsAndSizes) {
     SCOPED_TRACE(c.name);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
       const ktest::Box box = hudBox(OfxRectI{0, 0, c.W, c.H}, {{"hudSize", c.hudSize}}, b);
-      EXPECT_EQ(box.x1, c.box.x1);
-      EXPECT_EQ(box.y1, c.box.y1);
-      EXPECT_EQ(box.x2, c.box.x2);
-      EXPECT_EQ(box.y2, c.box.y2);
+      ktest::expectBox(box, c.box);
     }
   }
   EXPECT_TRUE(hudBox(OfxRectI{0, 0, 800, 300}, {}).empty());
@@ -411,41 +389,16 @@ TEST(LocalsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
        {"zoneSoft", 1}, {"pushHue", 4}, {"sync", 1}, {"density", 0.5}, {"exposure", 2}, {"hudSize", 0.5}},
       {{"showMask", 1}, {"sourceHue", 2}, {"invert", 1}, {"zoneRange", 0}},
   };
-  double worst = 0, worstCuda = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"showHUD", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneLocalsParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed distances: a last-bit difference
-      // may flip a pixel between line and background there, a handful at most.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-      const ktest::RenderResult cpu = harness().render(chart, s, Backend::CPU);
-      worstCuda = std::max(worstCuda, ktest::compare(cpu.output, ktest::runEmulatedCuda(chart, &p)).maxAbs);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g, CPU/CUDA: %.3g\n", worst, worstCuda);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed distances: a last-bit difference
+  // may flip a pixel between line and background there, a handful at most.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHUD",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(LocalsBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneLocalsParams p = record({{"exposure", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(LocalsBackends, ABrokenProgramIsReportedWithTheLocalsMessages) {

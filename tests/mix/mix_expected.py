@@ -3,46 +3,20 @@
 # Prints the rows of mix_cases.inc: python3 mix_expected.py > mix_cases.inc
 # and, with the argument hud, the gate rows of the HUD box: python3 mix_expected.py hud > mix_hud_cases.inc
 import math
-import struct
+import os
 import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye_from_hue(H):
-    h = (3 - H) - 6 * math.floor((3 - H) / 6)
-    if h < 1:
-        return (1, h, 0)
-    if h < 2:
-        return (2 - h, 1, 0)
-    if h < 3:
-        return (0, 1, h - 2)
-    if h < 4:
-        return (0, 4 - h, 1)
-    if h < 5:
-        return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import (  # noqa: E402
+    f32, clamp, dye_from_hue, gate_mask, trinity, cushion, box_curve_rows, hud_curve_case_row,
+    pixel_case_row)
 
 DEFAULTS = dict(engine=2, gamut=0, hiComp=1, targetHue=3.0, targetSat=0.5, targetDensity=0.25, mixStrength=0.5,
                 inertia=0.3, shadowGate=0.0, highlightGate=1.0, gateSmoothness=0.75)
 
 
 def gate(p, v):
-    sm = p['gateSmoothness']
-    return q(p['shadowGate'] - sm, p['shadowGate'] + sm, v) * (1 - q(p['highlightGate'] - sm, p['highlightGate'] + sm, v))
+    return gate_mask(p['shadowGate'], p['highlightGate'], p['gateSmoothness'], v)
 
 
 def mix(R, G, B, **kw):
@@ -53,7 +27,7 @@ def mix(R, G, B, **kw):
             p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
     src = (R, G, B)
-    r_lum = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    r_lum = max(trinity(R, G, B), 0.00001)
     # Only the three log encodings have a pivot: any other value means none.
     log_p = {2: 0.336, 3: 0.391, 4: 0.280}.get(p['gamut'], 0.0)
     n = clamp((r_lum - log_p / 2) / (1 - log_p / 2), 0.0, 1.0) if log_p > 0 else clamp(r_lum, 0.0, 1.0)
@@ -68,7 +42,7 @@ def mix(R, G, B, **kw):
         proc = [c - t * w * (1 - c) * d_val for c, t in zip(src, td)]
     elif eng == 1:
         wc = [c + (t - 1) * 0.25 * w for c, t in zip(src, td)]
-        l_delta = (0.236 * wc[0] + 0.618 * wc[1] + 0.146 * wc[2]) - r_lum
+        l_delta = trinity(*wc) - r_lum
         proc = [c - l_delta * d_val for c in wc]
     elif eng == 2:
         proc = [c * math.exp(-d_val * (1 - t) * w) for c, t in zip(src, td)]
@@ -79,13 +53,8 @@ def mix(R, G, B, **kw):
     mask = gate(p, n)
     fin = [c + (pc - c) * mask for c, pc in zip(src, proc)]
     if p['hiComp'] > 0:
-        def cushion(v):
-            if v > 0.90:
-                d = (v - 0.90) / 0.10
-                return 0.90 + 0.10 * d / (1 + d)
-            return v
         m_v = clamp(1 - r_lum, 0.0, 1.0)
-        fin = [cushion(v) * (1 - 0.15 * m_v) + v * 0.15 * m_v for v in fin]
+        fin = [cushion(v, 0.90, 0.10) * (1 - 0.15 * m_v) + v * 0.15 * m_v for v in fin]
     return [clamp(v, 0.0, 1.0) for v in fin]
 
 
@@ -151,16 +120,7 @@ def fmt(v):
 def hud_rows(x, settings):
     p = dict(DEFAULTS)
     p.update(settings)
-    W, H = 1920, 1080
-    m_g, bh, bw = 60, 150, 220
-    box_x, box_b = W - m_g - bw, H - m_g
-    nx = (x - box_x) / bw
-    g = gate(p, nx)
-    rows = []
-    for pY in range(box_b - bh, box_b + 1):
-        if abs((box_b - pY) / bh - g) < 0.012:
-            rows.append(H - 1 - pY)
-    return sorted(rows)
+    return box_curve_rows(x, lambda nx: (gate(p, nx),))
 
 
 HUD_CASES = [
@@ -174,12 +134,7 @@ HUD_CASES = [
 if __name__ == '__main__':
     if len(sys.argv) > 1 and sys.argv[1] == 'hud':
         for name, x, kw in HUD_CASES:
-            settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-            rows = ', '.join(str(r) for r in hud_rows(x, kw))
-            print('  {"%s", {%s}, %d, {%s}},' % (name, settings, x, rows))
+            print(hud_curve_case_row(name, kw, x, hud_rows(x, kw), fmt))
     else:
         for name, px, kw in CASES:
-            out = mix(*px, **kw)
-            settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-            print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                                   ', '.join('%.7ff' % v for v in out)))
+            print(pixel_case_row(name, px, kw, mix(*px, **kw), fmt))

@@ -37,12 +37,8 @@ KestraneMixParams record(const Settings& s, int width = 1920, int height = 1080)
   p.engine = 2; p.gamut = 0; p.hiComp = 1; p.targetHue = 3; p.targetSat = 0.5f; p.targetDensity = 0.25f;
   p.mixStrength = 0.5f; p.inertia = 0.3f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.75f;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    MIX_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(MIX_PARAMS, KestraneMixParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -119,9 +115,7 @@ TEST(MixDescription, IdentitySettingsStillChangePixelsWhenRendered) {
       {"liquid delta below luma 1e-5", {-0.5f, 0.1f, 0.2f}, {{"engine", 1}}, {0.0f, 0.1050645f, 0.2050645f}},
       {"the clamp", {1.5f, -0.2f, 0.5f}, {{"hiComp", 0}}, {1.0f, 0.0f, 0.5f}},
   };
-  const Settings off{{"mixStrength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(off));
-  ktest::expectPixelTable(harness(), skipped, kPixelTol, off);
+  ktest::expectIdentitySkipsChanges(harness(), skipped, kPixelTol, {{"mixStrength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision ---------------
@@ -132,12 +126,8 @@ const ktest::PixelCase kPixelCases[] = {
 
 TEST(MixEngine, PixelTableOnEveryBackend) {
   // The HUD switch on: at mix strength 0 the host would otherwise be told to pass the source through.
-  const Settings hudOn{{"hudOnOff", 1}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOn, b);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOn, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 1}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 TEST(MixEngine, GateAtItsDefaults) {
@@ -252,15 +242,11 @@ struct HudLayout {
   int box_x, box_r, bh, circ_x;  // worked out by hand from the geometry table
 };
 
-// Pixels the HUD claims: the box with both ends inclusive, and the open disc.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
+// The pixels the panels cover: the box with both ends included, and the open disc.
+ktest::HudPanels panels(const HudLayout& L) {
   const int mg = L.W - L.box_r;
-  if (pY < L.H - mg - L.bh || pY > L.H - mg) return false;
-  if (x >= L.box_x && x <= L.box_r) return true;
   const float r = L.bh / 2.0f;
-  const float dx = x - (L.circ_x + r), dy = pY - (L.H - mg - L.bh + r);
-  return dx * dx + dy * dy < r * r;
+  return {L.H, {{L.box_x, L.H - mg - L.bh, L.box_r, L.H - mg}}, {{L.circ_x + r, L.H - mg - L.bh + r, r}}};
 }
 
 TEST(MixHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -276,29 +262,12 @@ TEST(MixHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      long wrong = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const float* a = r.output.at(x, y);
-          const float* o = off.output.at(x, y);
-          EXPECT_EQ(a[3], 0.75f);
-          const bool changed = a[0] != o[0] || a[1] != o[1] || a[2] != o[2];
-          if (changed != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -326,38 +295,23 @@ TEST(MixHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::RenderResult r = harness().render(src, {}, b);
     ASSERT_EQ(r.status, kOfxStatOK);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const float* o = r.output.at(src.bounds.x1 + x, src.bounds.y1 + y);
-        wrong += (o[1] != graded) != claimed(L, x, y);
-      }
-    EXPECT_EQ(wrong, 0);
+    ktest::expectSamePixels(
+        1920, 1080, [&](int x, int y) { return r.output.at(src.bounds.x1 + x, src.bounds.y1 + y)[1] != graded; },
+        panels(L));
   }
 }
 
 // Rows of one box column drawn white by the gate curve, worked out in double
 // precision at 1920 x 1080 (box rows 59 to 209).
-struct HudCurveCase {
-  const char* name;
-  Settings settings;
-  int x;
-  std::vector<int> rows;
-};
-const HudCurveCase kHudCurveCases[] = {
+const ktest::HudCurveCase kHudCurveCases[] = {
 #include "mix_hud_cases.inc"
 };
 
 TEST(MixHud, GateCurveInTheBox) {
-  for (const HudCurveCase& c : kHudCurveCases) {
+  for (const ktest::HudCurveCase& c : kHudCurveCases) {
     SCOPED_TRACE(c.name);
     const KestraneMixParams p = record(c.settings);
-    std::vector<int> white;
-    for (int y = 59; y <= 209; ++y) {
-      const std::vector<float> o = enginePixel(p, c.x, y, 0.5f, 0.5f, 0.5f);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) white.push_back(y);
-    }
-    EXPECT_EQ(white, c.rows);
+    EXPECT_EQ(ktest::whiteRows(59, 209, [&](int y) { return enginePixel(p, c.x, y, 0.5f, 0.5f, 0.5f); }), c.rows);
   }
 }
 
@@ -456,20 +410,11 @@ TEST(MixBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"mixStrength", 1}, {"targetDensity", 1}, {"targetHue", 5.9}, {"inertia", 0}, {"hudSize", 0.5}},
       {{"engine", 9}, {"mixStrength", 0.4}, {"gamut", 7}, {"targetHue", 0.3}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneMixParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed heights and angles: a last-bit
-      // difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed heights and angles: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 // Engines outside 0 to 4 render as Full Dye Stain, bit for bit.

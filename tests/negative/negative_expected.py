@@ -2,23 +2,23 @@
 # (the drift guard, a threshold test, on the float luma the engine compares).
 # Prints the rows of negative_cases.inc: python3 negative_expected.py > negative_cases.inc
 # With "hud" it prints the HUD numbers the tests quote instead.
-import math, struct, sys
+import math
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, sat, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(density=0.0, densityScale=0, emulsionChem=0, dmaxArch=0, baseTint=0.3, chemicalLinkage=0.15,
                 stability=1.0, neutralBias=0.2, inertia=0.4, edgeKnee=0.75, shine=0.5, shadowProt=0.2)
 
 def luma(r, g, b): return 0.2126*r + 0.7152*g + 0.0722*b
 
-def f32(v): return struct.unpack('f', struct.pack('f', v))[0]
-
 def luma_f32(r, g, b):
     # The engine's float luma, for threshold tests that sit on a float boundary.
     r, g, b = f32(r), f32(g), f32(b)
     return f32(f32(f32(f32(0.2126)*r) + f32(f32(0.7152)*g)) + f32(f32(0.0722)*b))
-
-def sat(r, g, b):
-    mx = max(r, g, b); mn = min(r, g, b)
-    return (mx - mn)/mx if mx > 0.0001 else 0.0
 
 def knee(s, p):
     return s if s <= p else p + (1 - p)*math.tanh((s - p)/(1 - p))
@@ -118,10 +118,8 @@ cases = [
 def row(name, rgb, kw):
     fin, _, _ = negative(*rgb, **kw)
     o = [clamp01(v) for v in fin]
-    settings = ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items())
-    src = ", ".join("%.9g" % v for v in rgb)
-    out = ", ".join(("%.7ef" if 0 < abs(v) < 0.001 else "%.7ff") % v for v in o)
-    return '  {"%s", {%s}, {%s}, {%s}},' % (name, src, settings, out)
+    return pixel_case_row(name, rgb, kw, o, repr, lambda v: ("%.7ef" if 0 < abs(v) < 0.001 else "%.7ff") % v,
+                          lambda v: "%.9g" % v)
 
 if len(sys.argv) > 1 and sys.argv[1] == "hud":
     # Box geometry: (W, hudSize) -> columns and rows (counted upward) of the box.

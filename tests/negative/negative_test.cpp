@@ -48,18 +48,8 @@ KestraneNegativeParams record(const Settings& s, int width, int height) {
   p.density = 0; p.scale = 0; p.chem = 0; p.dmax = 0; p.baseTint = 0.3f; p.chemicalLinkage = 0.15f;
   p.stability = 1; p.nBias = 0.2f; p.inertia = 0.4f; p.edgeKnee = 0.75f; p.shine = 0.5f; p.shadowProt = 0.2f;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    const std::string field = fieldOf(name);
-    bool found = false;
-#define SET_FIELD(type, f)         \
-  if (field == #f) {               \
-    p.f = static_cast<type>(v);    \
-    found = true;                  \
-  }
-    NEGATIVE_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(found) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEGATIVE_PARAMS, KestraneNegativeParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -276,22 +266,12 @@ struct HudBox {
   ktest::Box box;
   long changed = 0;
 };
-HudBox hudBox(OfxRectI bounds, Settings s, Backend backend = Backend::CPU) {
-  s.push_back({"hudOnOff", 1});
-  const khost::Image on = renderFlat(bounds, s, backend);
-  s.back().second = 0;
-  const khost::Image off = renderFlat(bounds, s, backend);
-  for (size_t i = 0; i < off.pixels.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(off.pixels[i + c], 0.5f, 1e-7f);
-    EXPECT_EQ(on.pixels[i + 3], 0.75f);
-  }
-  HudBox h{ktest::changedBox(on, off)};
-  for (int y = h.box.y1; y <= h.box.y2; ++y)
-    for (int x = h.box.x1; x <= h.box.x2; ++x) {
-      const float* a = on.at(bounds.x1 + x, bounds.y1 + y);
-      const float* b = off.at(bounds.x1 + x, bounds.y1 + y);
-      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++h.changed;
-    }
+HudBox hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, s, backend);
+  for (size_t i = 0; i < m.off.pixels.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(m.off.pixels[i + c], 0.5f, 1e-7f);
+  HudBox h{m.box()};
+  h.changed = m.count(h.box.x1, h.box.x2);
   return h;
 }
 
@@ -326,10 +306,7 @@ TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
       EXPECT_TRUE(h.box.empty());
       continue;
     }
-    EXPECT_EQ(h.box.x1, c.x1);
-    EXPECT_EQ(h.box.x2, c.x2);
-    EXPECT_EQ(h.box.y1, c.y1);
-    EXPECT_EQ(h.box.y2, c.y2);
+    ktest::expectBox(h.box, {c.x1, c.y1, c.x2, c.y2});
     // Both ends included and the box filled.
     EXPECT_EQ(h.changed, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
   }
@@ -413,21 +390,10 @@ TEST(NegativeBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"density", 0.6}, {"emulsionChem", 1}, {"dmaxArch", 1}, {"inertia", 1.5}, {"edgeKnee", 0.9}, {"shine", 0},
        {"shadowProt", 1}, {"hudSize", 2}},
   };
-  double worstCl = 0;
-  int variant = 0;
-  for (const Settings& v : variants) {
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = v;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(variant) + " hud " + std::to_string(hud));
-      const KestraneNegativeParams p = record(s, chart.width(), chart.height());
-      // No outliers allowed, on the HUD's curve either.
-      worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-    ++variant;
-  }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+  // No outliers allowed, on the HUD's curve either.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

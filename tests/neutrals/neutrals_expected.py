@@ -1,26 +1,17 @@
 # Expected Neutrals pixels, worked out from the engine formulas in double precision.
 # Prints the rows of neutrals_cases.inc: python3 neutrals_expected.py > neutrals_cases.inc
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import dye_from_hue as dye, trinity, cushion, pixel_case_row  # noqa: E402
+
+
 PHI = 1.618034
 
-def trinity(r, g, b):
-    return 0.236 * r + 0.618 * g + 0.146 * b
-
-def dye(H):
-    t = 3 - H
-    th = t - 6 * math.floor(t / 6)
-    if th < 1: return (1, th, 0)
-    if th < 2: return (2 - th, 1, 0)
-    if th < 3: return (0, 1, th - 2)
-    if th < 4: return (0, 4 - th, 1)
-    if th < 5: return (th - 4, 0, 1)
-    return (1, 0, 6 - th)
-
 def knee(v):
-    if v > 0.97:
-        d = (v - 0.97) / 0.03
-        return 0.97 + 0.03 * d / (1 + d)
-    return v
+    return cushion(v, 0.97, 0.03)
 
 def neutrals(R, G, B, engine=1, gamut=0, toningStrength=0, colorDirection=3, inertia=0.382, dyeThickness=0.5, mix=1):
     c = (R, G, B)
@@ -98,7 +89,5 @@ cases = [
     ("engine out of range acts as Linear", (0.5, 0.5, 0.5), dict(engine=7, toningStrength=1)),
 ]
 
-for name, (r, g, b), kw in cases:
-    o = neutrals(r, g, b, **kw)
-    print('  {"%s", {%r, %r, %r}, {%s}, {%.7ff, %.7ff, %.7ff}},' % (
-        name, r, g, b, ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items()), o[0], o[1], o[2]))
+for name, px, kw in cases:
+    print(pixel_case_row(name, px, kw, neutrals(*px, **kw), repr))

@@ -39,13 +39,8 @@ KestraneNeutralsParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.engine = 1; p.gamut = 0; p.toningStrength = 0; p.colorDirection = 3; p.inertia = 0.382f;
   p.dyeThickness = 0.5f; p.mixParam = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    if (name == "mix") p.mixParam = static_cast<float>(v);
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    NEUTRALS_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEUTRALS_PARAMS, KestraneNeutralsParams);
+  ktest::setFields(p, fields, s, ktest::renamed({{"mix", "mixParam"}}));
   p.width = width;
   p.height = height;
   return p;
@@ -303,16 +298,14 @@ Hud seen(const float* p) {
   return Hud::Unsure;
 }
 
-khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU, bool hud = true) {
-  khost::Image src(bounds);
-  src.fill(kFlat, kFlat, kFlat, 0.75f);
-  ktest::RenderResult r = harness().render(src,
-                                           {{"hudSize", h.scale},
-                                            {"toningStrength", h.strength},
-                                            {"colorDirection", h.direction},
-                                            {"mix", 0},
-                                            {"hudOnOff", hud ? 1 : 0}},
-                                           backend);
+Settings settingsOf(const HudSettings& h) {
+  return {{"hudSize", h.scale}, {"toningStrength", h.strength}, {"colorDirection", h.direction}, {"mix", 0}};
+}
+
+khost::Image renderFlat(OfxRectI bounds, const HudSettings& h, Backend backend = Backend::CPU) {
+  Settings s = settingsOf(h);
+  s.push_back({"hudOnOff", 1});
+  ktest::RenderResult r = harness().render(ktest::flatFrame(bounds, kFlat), s, backend);
   EXPECT_EQ(r.status, kOfxStatOK);
   return r.output;
 }
@@ -365,16 +358,13 @@ TEST(NeutralsHud, NothingAtTheThresholdWidthAndACircleJustAboveIt) {
   for (size_t i = 0; i < at800.pixels.size(); ++i)
     ASSERT_EQ(at800.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
   // 801 wide, scale 1: diameter 62.578125, centre 56.3203125 in from the right and bottom.
-  const khost::Image at801 = renderFlat({0, 0, 801, 200}, {1, 0, 3});
-  const khost::Image off801 = renderFlat({0, 0, 801, 200}, {1, 0, 3}, Backend::CPU, false);
-  for (size_t i = 0; i < off801.pixels.size(); ++i)
-    ASSERT_EQ(off801.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
-  const ktest::Box b = ktest::changedBox(at801, off801);
+  const ktest::HudRenders m =
+      ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 200}, settingsOf({1, 0, 3}), Backend::CPU, kFlat);
+  for (size_t i = 0; i < m.off.pixels.size(); ++i)
+    ASSERT_EQ(m.off.pixels[i], (i % 4 == 3) ? 0.75f : kFlat) << "element " << i;
+  const ktest::Box b = m.box();
   ASSERT_FALSE(b.empty());
-  EXPECT_EQ(b.x1, 714);
-  EXPECT_EQ(b.x2, 775);
-  EXPECT_EQ(b.y1, 25);
-  EXPECT_EQ(b.y2, 86);
+  ktest::expectBox(b, {714, 25, 775, 86});
 }
 
 TEST(NeutralsHud, RimDotAndCentreAtFullHdWidth) {
@@ -465,21 +455,17 @@ TEST(NeutralsBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"toningStrength", 0.4}, {"colorDirection", 1.2}, {"inertia", 0.1}, {"dyeThickness", 0.3},
        {"mix", 1}, {"hudSize", 0.7}},
   };
-  double worstCl = 0;
+  // Each variant on both engines.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 2; ++engine)
-    for (const Settings& v : variants)
-      for (int hud = 0; hud < 2; ++hud) {
-        Settings s = v;
-        s.push_back({"engine", engine});
-        s.push_back({"hudOnOff", hud});
-        SCOPED_TRACE("engine " + std::to_string(engine) + " strength " + std::to_string(v[1].second) + " hud " +
-                     std::to_string(hud));
-        const KestraneNeutralsParams p = record(s, chart.width(), chart.height());
-        // The HUD's edges are float comparisons on the same text: no outliers allowed.
-        worstCl = std::max(worstCl, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, 0));
-      }
-  RecordProperty("max_opencl_diff", std::to_string(worstCl));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worstCl);
+    for (Settings s : variants) {
+      s.push_back({"engine", engine});
+      cases.push_back(s);
+    }
+  // The HUD's edges are float comparisons on the same text: no outliers allowed.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

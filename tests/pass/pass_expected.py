@@ -1,14 +1,15 @@
 # Expected Pass pixels, worked out from the engine formulas in double precision.
 # Prints the rows of pass_cases.inc: python3 pass_expected.py > pass_cases.inc
 import math
+import os
+import sys
 
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001); t = min(max((v - lo) / s, 0), 1); return t*t*t*(t*(t*6 - 15) + 10)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import gate_mask, trinity, cushion, pixel_case_row  # noqa: E402
+
 
 def knee(v):
-    if v > 0.92:
-        d = (v - 0.92)/0.08; return 0.92 + 0.08*d/(1 + d)
-    return v
+    return cushion(v, 0.92, 0.08)
 
 def hue06(r, g, b):
     mx = max(r, g, b); mn = min(r, g, b); d = mx - mn; h = 0
@@ -28,9 +29,8 @@ def band(hue, on, h, w, s):
 def pass_(r, g, b, band1Enable=0, band1Hue=0, band1Width=0.5, band1Soft=0.5, band2Enable=0, band2Hue=2,
           band2Width=0.5, band2Soft=0.5, band3Enable=0, band3Hue=4, band3Width=0.5, band3Soft=0.5, inverse=0,
           shadowGate=0, highlightGate=1, gateSmoothness=0.1, dyeDensity=0, masterStrength=1, gamut=0):
-    L = max(0.236*r + 0.618*g + 0.146*b, 0.00001)
-    gate = q(shadowGate - gateSmoothness, shadowGate + gateSmoothness, L) * \
-        (1 - q(highlightGate - gateSmoothness, highlightGate + gateSmoothness, L))
+    L = max(trinity(r, g, b), 0.00001)
+    gate = gate_mask(shadowGate, highlightGate, gateSmoothness, L)
     hue = hue06(r, g, b)
     m = max(band(hue, band1Enable, band1Hue, band1Width, band1Soft),
             band(hue, band2Enable, band2Hue, band2Width, band2Soft),
@@ -95,7 +95,5 @@ cases = [
     ("colour space changes nothing", (0.8, 0.1, 0.1), dict(gamut=3)),
 ]
 
-for name, (r, g, b), kw in cases:
-    o = pass_(r, g, b, **kw)
-    print('  {"%s", {%r, %r, %r}, {%s}, {%.7ff, %.7ff, %.7ff}},' % (
-        name, r, g, b, ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items()), o[0], o[1], o[2]))
+for name, px, kw in cases:
+    print(pixel_case_row(name, px, kw, pass_(*px, **kw), repr))

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,17 +44,9 @@ KestranePassParams record(const Settings& s, int width, int height) {
   p.band3Enable = 0; p.band3Hue = 4; p.band3Width = 0.5f; p.band3Soft = 0.5f;
   p.inverse = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.1f; p.dyeDensity = 0;
   p.masterStrength = 1; p.hudOnOff = 0;
-  for (const auto& [name, v] : s) {
-    bool known = name == "gamut";
-#define SET_FIELD(type, field)      \
-  if (name == #field) {             \
-    p.field = static_cast<type>(v); \
-    known = true;                   \
-  }
-    PASS_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(PASS_PARAMS, KestranePassParams);
+  // The colour space is on the page but not in the record.
+  ktest::setFields(p, fields, s, ktest::renamed({{"gamut", ""}}));
   p.width = width;
   p.height = height;
   return p;
@@ -172,12 +162,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(PassEngine, PixelTableOnEveryBackend) {
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // A row of saturated pixels sweeping the 0-6 hue scale: hue 6 i / n at column i.
@@ -279,50 +265,6 @@ TEST(PassEngine, OutputIsFlooredAtZeroAndStaysAtMostOne) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-// Columns xFrom..xTo of an image, keeping their coordinates.
-khost::Image columns(const khost::Image& img, int xFrom, int xTo) {
-  khost::Image c(OfxRectI{xFrom, img.bounds.y1, xTo + 1, img.bounds.y2});
-  for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
-    for (int x = xFrom; x <= xTo; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, c.at(x, y));
-  return c;
-}
-
-// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
-struct HudRenders {
-  khost::Image on, off;
-  bool changed(int x, int y) const {
-    const float *a = on.at(x, y), *b = off.at(x, y);
-    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-  }
-  ktest::Box box(int xFrom, int xTo) const {
-    ktest::Box b = ktest::changedBox(columns(on, xFrom, xTo), columns(off, xFrom, xTo));
-    if (!b.empty()) {
-      b.x1 += xFrom;
-      b.x2 += xFrom;
-    }
-    return b;
-  }
-  long count(int xFrom, int xTo) const {
-    long n = 0;
-    for (int y = 0; y < on.height(); ++y)
-      for (int x = xFrom; x <= xTo; ++x) n += changed(x, y);
-    return n;
-  }
-};
-
-HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  s.push_back({"hudOnOff", 1});
-  ktest::RenderResult on = harness().render(src, s, backend);
-  s.back().second = 0;
-  ktest::RenderResult off = harness().render(src, s, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return HudRenders{std::move(on.output), std::move(off.output)};
-}
-
 TEST(PassHud, OffByDefaultAndGeometryAtTheThresholdWidths) {
   {
     // The default settings draw nothing; 800 wide draws nothing either.
@@ -331,41 +273,29 @@ TEST(PassHud, OffByDefaultAndGeometryAtTheThresholdWidths) {
     const ktest::RenderResult r = harness().render(src);
     ASSERT_EQ(r.status, kOfxStatOK);
     for (size_t i = 0; i < r.output.pixels.size(); ++i) ASSERT_EQ(r.output.pixels[i], 0.5f * (i % 4 != 3) + (i % 4 == 3));
-    const HudRenders narrow = hudRenders(800, 300, {});
-    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+    const ktest::HudRenders narrow = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {});
+    EXPECT_TRUE(narrow.box().empty());
   }
 
   // 801 wide: box 91 x 62 at margin 25; the ring (diameter 62) ends 12 pixels left of it.
-  HudRenders m = hudRenders(801, 400, {});
+  ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {});
   ktest::Box box = m.box(674, 800);
-  EXPECT_EQ(box.x1, 685);
-  EXPECT_EQ(box.x2, 776);
-  EXPECT_EQ(box.y1, 24);
-  EXPECT_EQ(box.y2, 86);
+  ktest::expectBox(box, {685, 24, 776, 86});
   EXPECT_EQ(m.count(674, 800), 92 * 63);
   ktest::Box ring = m.box(0, 673);
-  EXPECT_EQ(ring.x1, 612);
-  EXPECT_EQ(ring.x2, 672);
-  EXPECT_EQ(ring.y1, 25);
-  EXPECT_EQ(ring.y2, 85);
+  ktest::expectBox(ring, {612, 25, 672, 85});
   EXPECT_FALSE(m.changed(642, 55));  // the ring's centre shows the image
 
   // 1920 x 1080: box columns 1640..1860, rows 59..209; ring of radius 75 about
   // (1535, 134), an annulus from 52.5 to 75.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    m = hudRenders(1920, 1080, {}, backend);
+    m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
     box = m.box(1611, 1919);
-    EXPECT_EQ(box.x1, 1640);
-    EXPECT_EQ(box.x2, 1860);
-    EXPECT_EQ(box.y1, 59);
-    EXPECT_EQ(box.y2, 209);
+    ktest::expectBox(box, {1640, 59, 1860, 209});
     EXPECT_EQ(m.count(1611, 1919), 221 * 151);
     ring = m.box(0, 1610);
-    EXPECT_EQ(ring.x1, 1461);
-    EXPECT_EQ(ring.x2, 1609);
-    EXPECT_EQ(ring.y1, 60);
-    EXPECT_EQ(ring.y2, 208);
+    ktest::expectBox(ring, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535 + 60, 134));
     EXPECT_FALSE(m.changed(1535 + 52, 134));  // inside the annulus
     EXPECT_FALSE(m.changed(1535, 134));
@@ -446,97 +376,36 @@ TEST(PassFaults, ABandShadesOnlyItsOwnSectorOfTheRing) {
 
 // ---- The skeleton with a setup step ----------------------------------------------
 
-// Parameter handles and reads as the plug-in makes them: the host's parameter suite
-// with a logging paramGetHandle and paramGetValueAtTime in front of it. The wrapper
-// forwards every call and outlives the test, so a plug-in that keeps the suite it
-// fetched stays sound.
-namespace paramlog {
-std::mutex m;
-std::vector<std::string> handles, reads;
-bool recording = false;
-const OfxParameterSuiteV1* real = nullptr;
-OfxParameterSuiteV1 wrapped;
-const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
-
-OfxStatus getHandle(OfxParamSetHandle ps, const char* name, OfxParamHandle* param, OfxPropertySetHandle* props) {
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording && name) handles.push_back(name);
-  }
-  return real->paramGetHandle(ps, name, param, props);
-}
-
-OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
-  va_list ap;
-  va_start(ap, t);
-  void* out = va_arg(ap, void*);
-  va_end(ap);
-  OfxPropertySetHandle props = nullptr;
-  char* name = nullptr;
-  char* type = nullptr;
-  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
-    return kOfxStatErrBadHandle;
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) reads.push_back(name);
-  }
-  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
-  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
-}
-
-const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
-  const void* s = realFetch(host, name, version);
-  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
-    real = static_cast<const OfxParameterSuiteV1*>(s);
-    wrapped = *real;
-    wrapped.paramGetHandle = &getHandle;
-    wrapped.paramGetValueAtTime = &getValueAtTime;
-    return &wrapped;
-  }
-  return s;
-}
-
-std::vector<std::string> take(std::vector<std::string>& list) {
-  std::lock_guard<std::mutex> lock(m);
-  std::vector<std::string> out;
-  out.swap(list);
-  return out;
-}
-}  // namespace paramlog
-
 TEST(PassSkeleton, NeverFetchesNorReadsTheColourSpace) {
   khost::Host host;
-  paramlog::realFetch = host.ofxHost()->fetchSuite;
-  host.ofxHost()->fetchSuite = &paramlog::fetchSuite;
+  ktest::paramlog::install(host);
   std::string err;
   std::shared_ptr<khost::Bundle> bundle = khost::Bundle::open(ktest::bundlePath("Pass"), &err);
   ASSERT_TRUE(bundle) << err;
   {
     khost::Effect effect(host, bundle, 0);
     ASSERT_EQ(effect.describeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
-    paramlog::take(paramlog::handles);
-    paramlog::recording = true;
+    ktest::paramlog::take();
+    ktest::paramlog::recording(true);
     std::unique_ptr<khost::Instance> inst = effect.createInstance(kOfxImageEffectContextFilter);
     ASSERT_TRUE(inst);
-    const std::vector<std::string> fetched = paramlog::take(paramlog::handles);
+    const std::vector<std::string> fetched = ktest::paramlog::take().handles;
     ASSERT_EQ(inst->setInt("gamut", 3), kOfxStatOK);
     ASSERT_EQ(inst->setDouble("masterStrength", 0.0), kOfxStatOK);
 
-    paramlog::take(paramlog::reads);
+    ktest::paramlog::take();
     khost::Image src = khost::makeChart(64, 32), out(src.bounds);
     khost::RenderRequest req;
     req.source = &src;
     req.output = &out;
     ASSERT_EQ(inst->render(req), kOfxStatOK);
-    const std::vector<std::string> renderReads = paramlog::take(paramlog::reads);
+    const std::vector<std::string> renderReads = ktest::paramlog::take().reads;
     bool identity = false;
     std::string clip;
     double time = 0;
     ASSERT_TRUE(khost::succeeded(inst->isIdentity(0.0, OfxRectI{0, 0, 64, 32}, &identity, &clip, &time)));
-    const std::vector<std::string> identityReads = paramlog::take(paramlog::reads);
-    paramlog::recording = false;
+    const std::vector<std::string> identityReads = ktest::paramlog::take().reads;
+    ktest::paramlog::recording(false);
 
     const std::vector<std::string> pageOrder{
         "band1Enable", "band1Hue",   "band1Width",     "band1Soft",  "band2Enable",    "band2Hue",
@@ -560,45 +429,14 @@ TEST(PassSkeleton, TheSetupStepChangesNoOutput) {
                    {"band3Soft", 0.9},   {"inverse", 1},        {"shadowGate", 0.1},  {"highlightGate", 0.85},
                    {"gateSmoothness", 0.2}, {"dyeDensity", 1.3}, {"masterStrength", 0.7}, {"hudOnOff", 1}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestranePassParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_pass_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 TEST(PassSkeleton, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
-  khost::Host& host = harness().host();
-  struct Case {
-    std::string clipDepth, clipComponents, srcDepth;
-    OfxStatus status;
-    long fetched;
-  } cases[] = {
-      // Refused by render before the processor exists: nothing fetched.
-      {kOfxBitDepthShort, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGB, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      // Refused inside the setup step, with both images released.
-      {kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2},
-  };
-  for (const Case& c : cases) {
-    auto inst = harness().instance({{"band1Enable", 1}});
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    src.depth = c.srcDepth;
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = c.clipDepth;
-    req.outputClipComponents = c.clipComponents;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), c.status) << c.clipDepth << " " << c.clipComponents << " " << c.srcDepth;
-    const khost::HostStats st = host.stats();
-    EXPECT_EQ(st.lastRenderFetched, c.fetched);
-    EXPECT_EQ(st.lastRenderReleased, c.fetched);
-    EXPECT_EQ(st.releaseErrors, 0);
-  }
+  ktest::expectBadImagesRefused(harness(), {{"band1Enable", 1}});
 }
 
 // ---- Back-ends ------------------------------------------------------------------------
@@ -618,38 +456,22 @@ TEST(PassBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
                              {"dyeDensity", 2}}},
       {"strength 0", {{"masterStrength", 0}, {"dyeDensity", 0.7}, {"band3Enable", 1}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestranePassParams p = record(s, chart.width(), chart.height());
-      // HUD line, dot and ring edges are threshold tests on computed values: a
-      // last-bit difference may flip a pixel between them and the background.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // HUD line, dot and ring edges are threshold tests on computed values: a
+  // last-bit difference may flip a pixel between them and the background.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(PassBackends, CudaGridCoversWidths16And17) {
-  unsigned gx = 0, gy = 0;
-  ktest::emulatedCudaGrid(16, 16, &gx, &gy);
-  EXPECT_EQ(gx, 1u);
-  EXPECT_EQ(gy, 1u);
-  ktest::emulatedCudaGrid(17, 16, &gx, &gy);
-  EXPECT_EQ(gx, 2u);
-  ktest::emulatedCudaGrid(1920, 1080, &gx, &gy);
-  EXPECT_EQ(gx, 120u);
-  EXPECT_EQ(gy, 68u);
   const khost::Image src = khost::makeChart(17, 3);
   const Settings s{{"band1Enable", 1}, {"dyeDensity", 1}};
   const KestranePassParams p = record(s, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
+  ktest::expectCudaLaunchCoversTheImage(&p);
+  // And writes what the CPU does.
   const ktest::RenderResult cpu = harness().render(src, s);
-  for (size_t i = 0; i < cpu.output.pixels.size(); ++i) ASSERT_EQ(out[i], cpu.output.pixels[i]) << i;
-  for (size_t i = cpu.output.pixels.size(); i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+  const khost::Image cuda = ktest::runEmulatedCuda(src, &p);
+  for (size_t i = 0; i < cpu.output.pixels.size(); ++i) ASSERT_EQ(cuda.pixels[i], cpu.output.pixels[i]) << i;
 }
 
 TEST(PassBackends, ABrokenProgramIsReportedUnderThePassName) {

@@ -1,14 +1,19 @@
 # Expected Punch pixels, worked out from the engine formulas in double precision.
 # Prints the rows of punch_cases.inc: python3 punch_expected.py > punch_cases.inc
 # and, with the argument hud, the HUD curve rows: python3 punch_expected.py hud > punch_hud_cases.inc
-import math, sys
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import gate_mask, trinity, cushion, settings_row, pixel_case_row  # noqa: E402
+
+
 PHI=1.618034; IPHI=0.618034
-def q(lo,hi,v):
-    s=max(hi-lo,0.0001); t=min(max((v-lo)/s,0),1); return t*t*t*(t*(t*6-15)+10)
 def punch(R,G,B, engine=2, mode=1, gamut=0, punch=0, pivot=0.382, volWidth=0.382, shoulder=0.5, subDens=0.618, satWash=0,
           bandEnable=0, bandHue=0, bandWidth=0.2, bandSoft=0.2, shadowGate=0, highlightGate=1, gateSmoothness=0.2, masterStrength=1):
     eng = engine if engine in (1,2) else 0
-    L=max(0.236*R+0.618*G+0.146*B,1e-6)
+    L=max(trinity(R, G, B),1e-6)
     lp={2:0.336,3:0.391,4:0.280}.get(gamut,0)
     n=min(max((L-lp/2)/(1-lp/2),0),1) if lp>0 else L
     b=1
@@ -38,16 +43,12 @@ def punch(R,G,B, engine=2, mode=1, gamut=0, punch=0, pivot=0.382, volWidth=0.382
         if mode==0:
             Lp=max(L/piv,1e-6)**a*piv*dens; w=[c*Lp/L for c in (R,G,B)]
         else: w=[max(c/piv,1e-6)**a*piv*dens for c in (R,G,B)]
-    P=0.236*w[0]+0.618*w[1]+0.146*w[2]
+    P=trinity(*w)
     w=[c+(P-c)*satWash for c in w]
-    gate=q(shadowGate-gateSmoothness,shadowGate+gateSmoothness,n)*(1-q(highlightGate-gateSmoothness,highlightGate+gateSmoothness,n))
+    gate=gate_mask(shadowGate, highlightGate, gateSmoothness, n)
     bl=gate*b*masterStrength
     o=[c+(wc-c)*bl for c,wc in zip((R,G,B),w)]
-    def knee(v):
-        if v>0.97:
-            d=(v-0.97)/0.03; return 0.97+0.03*d/(1+d)
-        return v
-    o=[knee(v) for v in o]
+    o=[cushion(v,0.97,0.03) for v in o]
     return [min(max(v,0),1) for v in o]
 cases=[
  ("defaults on grey 0.5",(0.5,0.5,0.5),{}),
@@ -129,8 +130,7 @@ hud_cases=[
 if sys.argv[1:]==["hud"]:
     for name,kw,x in hud_cases:
         lo,hi=hud_white_rows(x,**kw)
-        print('  {"%s", {%s}, %d, %d, %d},' % (name, ", ".join('{"%s", %r}'%(k,v) for k,v in kw.items()), x, lo, hi))
+        print('  {"%s", {%s}, %d, %d, %d},' % (name, settings_row(kw, repr), x, lo, hi))
     sys.exit(0)
-for name,(r,g,b),kw in cases:
-    o=punch(r,g,b,**kw)
-    print('  {"%s", {%r, %r, %r}, {%s}, {%.7ff, %.7ff, %.7ff}},' % (name, r,g,b, ", ".join('{"%s", %r}'%(k,v) for k,v in kw.items()), o[0],o[1],o[2]))
+for name,px,kw in cases:
+    print(pixel_case_row(name, px, kw, punch(*px, **kw), repr))

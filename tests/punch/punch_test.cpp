@@ -2,6 +2,7 @@
 // engine values, HUD geometry, render rules and the three back-ends.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -37,12 +38,8 @@ KestranePunchParams record(const Settings& s, int width, int height) {
   p.shoulder = 0.5f; p.subDens = 0.618f; p.satWash = 0; p.bandEnable = 0; p.bandHue = 0;
   p.bandWidth = 0.2f; p.bandSoft = 0.2f; p.shadowGate = 0; p.highlightGate = 1;
   p.gateSmoothness = 0.2f; p.masterStrength = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    PUNCH_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(PUNCH_PARAMS, KestranePunchParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -131,14 +128,7 @@ TEST(PunchEngine, StaysFiniteAndInRangeForHostileInputs) {
 // Pixels where the HUD changes a flat grey frame, relative to the output's origin
 // (rows counted upward from the bottom row).
 ktest::Box hudBox(OfxRectI bounds, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  ktest::RenderResult on = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 1}}, backend);
-  ktest::RenderResult off = harness().render(src, {{"engine", 0}, {"punch", 0}, {"hudOnOff", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return ktest::changedBox(on.output, off.output);
+  return ktest::hudRenders(harness(), "hudOnOff", bounds, {{"engine", 0}, {"punch", 0}}, backend).box();
 }
 
 TEST(PunchHud, GeometryAtTheThresholdWidths) {
@@ -146,22 +136,13 @@ TEST(PunchHud, GeometryAtTheThresholdWidths) {
   // 801 wide: scale 0.4172, box side 66, margin 25.
   ktest::Box b = hudBox({0, 0, 801, 400});
   ASSERT_FALSE(b.empty());
-  EXPECT_EQ(b.x1, 710);
-  EXPECT_EQ(b.x2, 776);
-  EXPECT_EQ(b.y1, 24);
-  EXPECT_EQ(b.y2, 90);
+  ktest::expectBox(b, {710, 24, 776, 90});
   // 1920: columns 1700..1860, rows 59..219.
   b = hudBox({0, 0, 1920, 1080});
-  EXPECT_EQ(b.x1, 1700);
-  EXPECT_EQ(b.x2, 1860);
-  EXPECT_EQ(b.y1, 59);
-  EXPECT_EQ(b.y2, 219);
+  ktest::expectBox(b, {1700, 59, 1860, 219});
   // 3840: box 320, margin 120.
   b = hudBox({0, 0, 3840, 2160});
-  EXPECT_EQ(b.x1, 3400);
-  EXPECT_EQ(b.x2, 3720);
-  EXPECT_EQ(b.y1, 119);
-  EXPECT_EQ(b.y2, 439);
+  ktest::expectBox(b, {3400, 119, 3720, 439});
 }
 
 TEST(PunchHud, FollowsTheOutputOriginWhenBoundsDoNotStartAtZero) {
@@ -212,20 +193,16 @@ TEST(PunchHud, CurveRowsFollowEachEngine) {
     Settings s = c.settings;
     s.push_back({"hudOnOff", 1});
     const KestranePunchParams p = record(s, 1920, 1080);
-    int low = -1, high = -1, count = 0;
     // The box spans rows 59 to 219 of a 1920 x 1080 frame.
-    for (int y = 59; y <= 219; ++y) {
-      float o[4];
+    const std::vector<int> rows = ktest::whiteRows(59, 219, [&](int y) {
+      std::array<float, 4> o;
       kestrane_punch_transform(c.x, y, 0.5f, 0.5f, 0.5f, 1.0f, &p, &o[0], &o[1], &o[2], &o[3]);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) {
-        if (low < 0) low = y;
-        high = y;
-        ++count;
-      }
-    }
-    EXPECT_EQ(low, c.yLow);
-    EXPECT_EQ(high, c.yHigh);
-    EXPECT_EQ(count, c.yHigh - c.yLow + 1);
+      return o;
+    });
+    // One run of rows from yLow to yHigh.
+    std::vector<int> run;
+    for (int y = c.yLow; y <= c.yHigh; ++y) run.push_back(y);
+    EXPECT_EQ(rows, run);
   }
 }
 
@@ -261,34 +238,11 @@ class PunchRender : public ::testing::Test {
 };
 
 TEST_F(PunchRender, RefusesOutputsThatAreNotFloatRgbaBeforeFetching) {
-  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
-                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
-                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = depth;
-    req.outputClipComponents = comps;
-    host().resetStats();
-    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
-    EXPECT_EQ(host().stats().lastRenderFetched, 0);
-  }
+  ktest::expectUnsupportedOutputsRefused(harness());
 }
 
 TEST_F(PunchRender, RefusesMismatchedImagesAndReleasesBoth) {
-  auto inst = harness().instance();
-  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-  src.depth = kOfxBitDepthShort;
-  khost::RenderRequest req;
-  req.source = &src;
-  req.output = &out;
-  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
-  const khost::HostStats st = host().stats();
-  EXPECT_EQ(st.lastRenderFetched, 2);
-  EXPECT_EQ(st.lastRenderReleased, 2);
-  EXPECT_EQ(st.releaseErrors, 0);
+  ktest::expectMismatchedSourceRefused(harness());
 }
 
 TEST_F(PunchRender, WindowRules) {
@@ -403,19 +357,17 @@ TEST(PunchThreads, ThreadCountFollowsTheWindow) {
 
 TEST(PunchBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
   const khost::Image chart = khost::makeChart(1100, 620);
+  // Every engine in both modes.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 3; ++engine)
     for (int mode = 0; mode < 2; ++mode)
-      for (int hud = 0; hud < 2; ++hud) {
-        const Settings s{{"engine", engine}, {"mode", mode}, {"punch", 1.3}, {"satWash", 0.2},
-                         {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}, {"hudOnOff", hud}};
-        SCOPED_TRACE("engine " + std::to_string(engine) + " mode " + std::to_string(mode) + " hud " +
-                     std::to_string(hud));
-        const KestranePunchParams p = record(s, chart.width(), chart.height());
-        // HUD line edges are threshold tests on computed curve heights: a last-bit
-        // difference may flip a pixel between line and background there.
-        const double worst = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-        std::printf("engine %d mode %d hud %d: largest OpenCL difference %.3g\n", engine, mode, hud, worst);
-      }
+      cases.push_back({{"engine", engine}, {"mode", mode}, {"punch", 1.3}, {"satWash", 0.2},
+                       {"bandEnable", engine == 1}, {"bandHue", 0.6}, {"gamut", engine + 1}});
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(PunchBackends, OpenCLWinsWhenBothGpuPathsAreEnabled) {
@@ -529,22 +481,8 @@ TEST(PunchBackends, CudaWithoutADriverFailsCleanly) {
 }
 
 TEST(PunchBackends, CudaLaunchGeometry) {
-  unsigned gx = 0, gy = 0;
-  ktest::emulatedCudaGrid(1920, 1080, &gx, &gy);
-  EXPECT_EQ(gx, 120u);
-  EXPECT_EQ(gy, 68u);
-  ktest::emulatedCudaGrid(1, 1, &gx, &gy);
-  EXPECT_EQ(gx, 1u);
-  EXPECT_EQ(gy, 1u);
-  ktest::emulatedCudaGrid(17, 16, &gx, &gy);
-  EXPECT_EQ(gx, 2u);
-  EXPECT_EQ(gy, 1u);
-  // The threads past the image return: a guarded buffer keeps its guards.
-  const khost::Image src = khost::makeChart(17, 3);
   const KestranePunchParams p = record({{"punch", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f);
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(PunchBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {

@@ -2,40 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of rinse_cases.inc: python3 rinse_expected.py > rinse_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye_from_hue(H):
-    t = 3 - H
-    h = t - 6 * math.floor(t / 6)
-    if h < 1: return (1, h, 0)
-    if h < 2: return (2 - h, 1, 0)
-    if h < 3: return (0, 1, h - 2)
-    if h < 4: return (0, 4 - h, 1)
-    if h < 5: return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
-
-def cushion(v):
-    if v > 0.96:
-        d = (v - 0.96) / 0.04
-        return 0.96 + 0.04 * d / (1 + d)
-    return v
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, clamp, dye_from_hue, gate_mask, cushion, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(engine=1, gamut=0, targetHue=3.0, extractStrength=0.0, inertia=0.4, densityComp=0.5,
                 shadowGate=0.0, highlightGate=1.0, gateSmoothness=0.5)
@@ -51,8 +22,8 @@ def rinse(R, G, B, **kw):
     c4 = p['gamut'] == 4
     l_base, l_off = (14.0, 11.0) if c4 else (13.0, 10.5)
     lin = [2.0 ** min(c * l_base - l_off, 126.0) for c in src]
-    oL = max(0.236 * lin[0] + 0.618 * lin[1] + 0.146 * lin[2], 0.000001)
-    r_lum = 0.236 * src[0] + 0.618 * src[1] + 0.146 * src[2]
+    oL = max(trinity(*lin), 0.000001)
+    r_lum = trinity(*src)
     log_p = {2: 0.336, 3: 0.391, 4: 0.280}.get(int(p['gamut']), 0.0)
     if log_p > 0:
         n = clamp((r_lum - 0.5 * log_p) / (1 - 0.5 * log_p), 0.0, 1.0)
@@ -69,13 +40,13 @@ def rinse(R, G, B, **kw):
         ink = [(1 - d) * push for d in dye]
         iv = 1 + (max(1 - oL, 0.0) - 1) * p['inertia']
         den = [l * math.exp(-k * 1.6 * iv) for l, k in zip(lin, ink)]
-        dL = max(0.236 * den[0] + 0.618 * den[1] + 0.146 * den[2], 0.000001)
+        dL = max(trinity(*den), 0.000001)
         bal = [min(d * (oL / dL), 3.4028235e38) for d in den]
         bal = [b + (d - b) * p['densityComp'] for b, d in zip(bal, den)]
         res = [(math.log2(max(b, 0.00001)) + l_off) / l_base for b in bal]
-    res = [cushion(v) for v in res]
+    res = [cushion(v, 0.96, 0.04) for v in res]
     sg, hg, sm = p['shadowGate'], p['highlightGate'], p['gateSmoothness']
-    mask = q(sg - sm, sg + sm, n) * (1 - q(hg - sm, hg + sm, n))
+    mask = gate_mask(sg, hg, sm, n)
     return [max(c + (r - c) * mask, 0.0) for c, r in zip(src, res)]
 
 
@@ -141,7 +112,4 @@ def num(v):
 
 if __name__ == '__main__':
     for name, src, kw in CASES:
-        out = rinse(*src, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, num(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(num(float(c)) for c in src), settings,
-                                              ', '.join(fmt(v) for v in out)))
+        print(pixel_case_row(name, [float(c) for c in src], kw, rinse(*src, **kw), num, fmt))

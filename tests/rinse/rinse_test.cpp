@@ -35,21 +35,15 @@ KestraneRinseParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.p_Engine = 1; p.p_Gamut = 0; p.p_H = 3; p.p_Push = 0; p.p_Inertia = 0.4f; p.p_LumaComp = 0.5f;
   p.p_ST = 0; p.p_HT = 1; p.p_SM = 0.5f; p.p_HUDSz = 1; p.p_VizHUD = 1;
-  for (const auto& [name, v] : s) {
-    const float f = static_cast<float>(v);
-    if (name == "engine") p.p_Engine = static_cast<int>(v);
-    else if (name == "gamut") p.p_Gamut = static_cast<int>(v);
-    else if (name == "targetHue") p.p_H = f;
-    else if (name == "extractStrength") p.p_Push = f;
-    else if (name == "inertia") p.p_Inertia = f;
-    else if (name == "densityComp") p.p_LumaComp = f;
-    else if (name == "shadowGate") p.p_ST = f;
-    else if (name == "highlightGate") p.p_HT = f;
-    else if (name == "gateSmoothness") p.p_SM = f;
-    else if (name == "hudSize") p.p_HUDSz = f;
-    else if (name == "hudOnOff") p.p_VizHUD = static_cast<int>(v);
-    else ADD_FAILURE() << "unknown setting " << name;
-  }
+  // Page identifier -> record field.
+  static const ktest::FieldOf fieldOf = ktest::renamed({
+      {"engine", "p_Engine"},         {"gamut", "p_Gamut"},         {"targetHue", "p_H"},
+      {"extractStrength", "p_Push"},  {"inertia", "p_Inertia"},     {"densityComp", "p_LumaComp"},
+      {"shadowGate", "p_ST"},         {"highlightGate", "p_HT"},    {"gateSmoothness", "p_SM"},
+      {"hudSize", "p_HUDSz"},         {"hudOnOff", "p_VizHUD"},
+  });
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(RINSE_PARAMS, KestraneRinseParams);
+  ktest::setFields(p, fields, s, fieldOf);
   p.width = width;
   p.height = height;
   return p;
@@ -121,11 +115,8 @@ const ktest::PixelCase kPixelCases[] = {
 // One-pixel frames are far below the HUD width; the default HUD switch only makes the
 // host render.
 TEST(RinseEngine, PixelTableOnEveryBackend) {
-  for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(backend == Backend::OpenCL ? "OpenCL" : "CPU");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, {}, backend);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, {}, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // A new instance (engine 2, strength 0) and engine 1 at strength 0 change colours only
@@ -256,14 +247,7 @@ TEST(RinseEngine, HostileInputs) {
 // ---- HUD -------------------------------------------------------------------------
 
 ktest::Box hudBox(OfxRectI bounds, double size = 1, Backend backend = Backend::CPU) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {{"hudSize", size}, {"hudOnOff", 1}}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"hudSize", size}, {"hudOnOff", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return ktest::changedBox(on.output, off.output);
+  return ktest::hudRenders(harness(), "hudOnOff", bounds, {{"hudSize", size}}, backend).box();
 }
 
 TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -288,10 +272,7 @@ TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
     SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, size " + std::to_string(c.size) +
                  (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
     const ktest::Box b = hudBox(c.bounds, c.size, c.backend);
-    EXPECT_EQ(b.x1, c.box.x1);
-    EXPECT_EQ(b.y1, c.box.y1);
-    EXPECT_EQ(b.x2, c.box.x2);
-    EXPECT_EQ(b.y2, c.box.y2);
+    ktest::expectBox(b, c.box);
   }
 }
 
@@ -366,20 +347,16 @@ TEST(RinseBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"targetHue", 5.2}, {"extractStrength", 0.6}, {"inertia", 1}, {"densityComp", 0},
        {"hudSize", 1.5}},
   };
-  double worst = 0;
+  // Each variant on both engines.
+  std::vector<Settings> cases;
   for (int engine = 0; engine < 2; ++engine)
-    for (const Settings& v : variants)
-      for (int hud = 0; hud < 2; ++hud) {
-        Settings s = v;
-        s.push_back({"engine", engine});
-        s.push_back({"hudOnOff", hud});
-        SCOPED_TRACE("engine " + std::to_string(engine) + " variant " + std::to_string(&v - variants) + " hud " +
-                     std::to_string(hud));
-        const KestraneRinseParams p = record(s, chart.width(), chart.height());
-        worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-      }
-  RecordProperty("max_opencl_diff", std::to_string(worst));
-  std::printf("largest difference to the CPU: OpenCL %.3g\n", worst);
+    for (Settings s : variants) {
+      s.push_back({"engine", engine});
+      cases.push_back(s);
+    }
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(RinseBackends, ABrokenProgramIsReportedAndKeepsFailing) { ktest::expectBrokenProgramReported("Rinse", "Rinse"); }

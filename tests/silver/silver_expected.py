@@ -2,16 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of silver_cases.inc: python3 silver_expected.py > silver_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, clamp, cushion, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(gamut=0, redWeight=0.236, greenWeight=0.618, blueWeight=0.3, crosstalk=0.15, punch=0.1,
                 pivot=0.382, bias=0.0, silverMode=1)
@@ -53,9 +48,7 @@ def silver(R, G, B, **kw):
     d = d ** (1 + 1.618 * p['bias'])
     s = max(1 - d, 0.000001)
     fs = punch_curve(s, n, p['punch'], p['pivot'])
-    if fs > 0.97:
-        x = (fs - 0.97) / 0.03
-        fs = 0.97 + 0.03 * x / (1 + x)
+    fs = cushion(fs, 0.97, 0.03)
     return [clamp(fs, 0.0, 1.0)] * 3
 
 
@@ -99,7 +92,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = silver(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, silver(*px, **kw), fmt))

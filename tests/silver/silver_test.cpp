@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -37,12 +36,8 @@ KestraneSilverParams record(const Settings& s, int width, int height) {
   std::memset(&p, 0, sizeof p);
   p.gamut = 0; p.redWeight = 0.236f; p.greenWeight = 0.618f; p.blueWeight = 0.3f; p.crosstalk = 0.15f;
   p.punch = 0.1f; p.pivot = 0.382f; p.bias = 0; p.silverMode = 1; p.showHud = 1; p.hudSize = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    SILVER_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(SILVER_PARAMS, KestraneSilverParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -125,12 +120,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(SilverEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"showHud", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"showHud", 0}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // Punch 0, bias 0: a neutral v in [0, 1] comes out as v for any crosstalk and any
@@ -229,18 +220,10 @@ TEST(SilverFaults, LogPivotOnlyForTheLogEncodings) {
 // Pixels where the HUD changes a flat grey frame, relative to the output's origin
 // (rows counted upward from the bottom row).
 ktest::Box hudBox(OfxRectI bounds, double hudSize, Backend backend = Backend::CPU, long* count = nullptr) {
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult on = harness().render(src, {{"hudSize", hudSize}}, backend);
-  const ktest::RenderResult off = harness().render(src, {{"hudSize", hudSize}, {"showHud", 0}}, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  if (count) {
-    *count = 0;
-    for (size_t i = 0; i < on.output.pixels.size(); i += 4) *count += on.output.pixels[i] != off.output.pixels[i];
-  }
-  return ktest::changedBox(on.output, off.output);
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "showHud", bounds, {{"hudSize", hudSize}}, backend);
+  // Pixels whose red differs.
+  if (count) *count = m.count(0, m.on.width() - 1, /*channels=*/1);
+  return m.box();
 }
 
 TEST(SilverHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -262,10 +245,7 @@ TEST(SilverHud, GeometryAtTheThresholdWidthsAndSizes) {
       SCOPED_TRACE(std::to_string(c.W) + " size " + std::to_string(c.size) + (b == Backend::CPU ? " CPU" : " OpenCL"));
       long count = 0;
       const ktest::Box box = hudBox({0, 0, c.W, c.H}, c.size, b, &count);
-      EXPECT_EQ(box.x1, c.box.x1);
-      EXPECT_EQ(box.y1, c.box.y1);
-      EXPECT_EQ(box.x2, c.box.x2);
-      EXPECT_EQ(box.y2, c.box.y2);
+      ktest::expectBox(box, c.box);
       // Every pixel of the box, ends included, is a HUD pixel.
       EXPECT_EQ(count, long(c.box.x2 - c.box.x1 + 1) * (c.box.y2 - c.box.y1 + 1));
     }
@@ -275,10 +255,7 @@ TEST(SilverHud, GeometryAtTheThresholdWidthsAndSizes) {
 TEST(SilverHud, FollowsTheOutputOriginWhenBoundsDoNotStartAtZero) {
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::Box box = hudBox({-300, 200, 1620, 1280}, 1.0, b);
-    EXPECT_EQ(box.x1, 1540);
-    EXPECT_EQ(box.y1, 59);
-    EXPECT_EQ(box.x2, 1860);
-    EXPECT_EQ(box.y2, 239);
+    ktest::expectBox(box, {1540, 59, 1860, 239});
   }
 }
 
@@ -361,45 +338,16 @@ TEST(SilverRender, EveryValueReachesItsField) {
                    {"crosstalk", 0.8}, {"punch", 0.9},   {"pivot", 0.45},      {"bias", -0.3},
                    {"silverMode", 1}, {"showHud", 1},   {"hudSize", 1.4}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneSilverParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  auto engine = [&](int x, int y, const float* in, float* out) {
     kestrane_silver_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
-  });
+  };
   // The vector row loop may differ from the scalar engine in the last bits of its math.
-  const ktest::Difference d = ktest::compare(cpu.output, direct, kParityTol);
-  EXPECT_EQ(d.count, 0) << "largest " << d.maxAbs << " at " << d.x << "," << d.y;
+  ktest::expectRenderMatchesEngine(harness(), chart, s, engine, kParityTol);
 }
 
 TEST(SilverRender, RefusesUnsupportedAndMismatchedImages) {
-  khost::Host& host = harness().host();
-  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
-                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
-                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = depth;
-    req.outputClipComponents = comps;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
-    EXPECT_EQ(host.stats().lastRenderFetched, 0);
-  }
-  auto inst = harness().instance();
-  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-  src.depth = kOfxBitDepthShort;
-  khost::RenderRequest req;
-  req.source = &src;
-  req.output = &out;
-  host.resetStats();
-  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
-  const khost::HostStats st = host.stats();
-  EXPECT_EQ(st.lastRenderFetched, 2);
-  EXPECT_EQ(st.lastRenderReleased, 2);
-  EXPECT_EQ(st.releaseErrors, 0);
+  ktest::expectBadImagesRefused(harness());
 }
 
 // ---- Back-ends ----------------------------------------------------------------------
@@ -415,38 +363,16 @@ TEST(SilverBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 4}, {"pivot", 1}, {"punch", 1}, {"crosstalk", 0}},
       {{"silverMode", 0}, {"hudSize", 1.5}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"showHud", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneSilverParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "showHud",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(SilverBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneSilverParams p = record({{"punch", 1}}, 17, 3);
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(SilverBackends, ABrokenProgramIsReportedWithTheSilverMessages) {

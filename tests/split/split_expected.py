@@ -2,38 +2,12 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of split_cases.inc: python3 split_expected.py > split_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye(H):
-    h = 3 - H
-    h = h - 6 * math.floor(h / 6)
-    if h < 1:
-        return (1, h, 0)
-    if h < 2:
-        return (2 - h, 1, 0)
-    if h < 3:
-        return (0, 1, h - 2)
-    if h < 4:
-        return (0, 4 - h, 1)
-    if h < 5:
-        return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import (  # noqa: E402
+    f32, clamp, quintic as q, dye_from_hue as dye, gate_mask, trinity, pixel_case_row)
 
 DEFAULTS = dict(engine=2, gamut=0, lowHue=4.0, lowStrength=0.0, highHue=1.0, highStrength=0.0,
                 targetDensity=0.25, dyeInertia=0.3, splitPivot=0.5, crossoverSmooth=0.75, shadowGate=0.0,
@@ -53,13 +27,13 @@ def split(R, G, B, **kw):
         if k not in ('engine', 'gamut'):
             p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
-    L = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    L = max(trinity(R, G, B), 0.00001)
     log_p = {2: 0.336, 3: 0.391, 4: 0.280}.get(p['gamut'], 0.0)
     n = clamp((L - log_p * 0.5) / (1 - log_p * 0.5), 0.0, 1.0) if log_p > 0 else max(L, 0.0)
     k_hi = 1 - q(0.98, 1.02, n)
     iw = 1 + ((1 - min(n, 0.999)) ** 2 + 0.001 - 1) * p['dyeInertia']
     ST, HT, SM = p['shadowGate'], p['highlightGate'], p['gateSoftness']
-    g = q(ST - SM, ST + SM, n) * (1 - q(HT - SM, HT + SM, n)) * k_hi
+    g = gate_mask(ST, HT, SM, n) * k_hi
     Pv, O = p['splitPivot'], p['crossoverSmooth']
     m_hi = q(Pv - O, Pv + O, n)
     m_lo = 1 - m_hi
@@ -74,7 +48,7 @@ def split(R, G, B, **kw):
         proc = [c - dl * s_lo * (1 - c) * d - dh * s_hi * (1 - c) * d for c, dl, dh in zip(src, dlo, dhi)]
     elif E == 1:
         v = [c + (dl - 1) * s_lo + (dh - 1) * s_hi for c, dl, dh in zip(src, dlo, dhi)]
-        delta = (0.236 * v[0] + 0.618 * v[1] + 0.146 * v[2]) - L
+        delta = trinity(*v) - L
         proc = [vc - delta * d for vc in v]
     elif E == 2:
         proc = [c * math.exp(-(dl * s_lo + dh * s_hi) * d) for c, dl, dh in zip(src, dlo, dhi)]
@@ -154,7 +128,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = split(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, split(*px, **kw), fmt))

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -44,17 +43,8 @@ KestraneSplitParams record(const Settings& s) {
   p.targetDensity = 0.25f; p.dyeInertia = 0.3f; p.splitPivot = 0.5f; p.crossoverSmooth = 0.75f;
   p.shadowGate = 0; p.highlightGate = 1; p.gateSoftness = 0.2f; p.globalHuePivot = 0; p.mix = 1;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field)      \
-  if (name == #field) {             \
-    p.field = static_cast<type>(v); \
-    known = true;                   \
-  }
-    SPLIT_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(SPLIT_PARAMS, KestraneSplitParams);
+  ktest::setFields(p, fields, s);
   return p;
 }
 
@@ -158,13 +148,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(SplitEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // At the default pivot 0.5 and smoothness 0.75 the crossover never reaches 0 or 1
@@ -350,28 +335,6 @@ TEST(SplitFaults, HugeAndInfiniteHuesFinishOnEveryBackend) {
 
 // ---- HUD ----------------------------------------------------------------------------
 
-// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
-struct HudRenders {
-  khost::Image on, off;
-  bool changed(int x, int y) const {
-    const float *a = on.at(x, y), *b = off.at(x, y);
-    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-  }
-};
-
-HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  s.push_back({"hudOnOff", 1});
-  ktest::RenderResult on = harness().render(src, s, backend);
-  s.back().second = 0;
-  ktest::RenderResult off = harness().render(src, s, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return HudRenders{std::move(on.output), std::move(off.output)};
-}
-
 struct HudLayout {
   int W, H;
   double hudSize;
@@ -379,18 +342,14 @@ struct HudLayout {
   float cx, cy, r;            // wheel centre (cy counted downward) and radius
 };
 
-// Which pixels the panels claim, from the layout alone (rows y counted upward).
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (x >= L.boxX && x <= L.boxX + L.boxW && pY >= L.byS && pY <= L.byS + L.boxH) return true;
-  const float dx = x - L.cx, dy = L.cy - pY;
-  return dx * dx + dy * dy < L.r * L.r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
 }
 
 TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
   {
-    const HudRenders narrow = hudRenders(800, 300, {{"hudSize", 1.5}});
-    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+    EXPECT_TRUE(ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {{"hudSize", 1.5}}).box().empty());
   }
   const HudLayout layouts[] = {
       // 801 wide: scale 0.4172, margin 25, box 91 x 62, gap 12, wheel radius 31.
@@ -407,26 +366,14 @@ TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const HudRenders m = hudRenders(L.W, L.H, {{"hudSize", L.hudSize}}, b);
-      const ktest::Box box = ktest::changedBox(m.on, m.off);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m.changed(x, y);
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      const ktest::HudRenders m =
+          ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, panels(L));
     }
   }
   // The right edge x = W - margin and the row p_Y = H - margin still belong to the box.
-  const HudRenders m = hudRenders(1920, 1080, {});
+  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {});
   EXPECT_TRUE(m.changed(1860, 59) && m.changed(1640, 209) && m.changed(1860, 209) && m.changed(1640, 59));
   EXPECT_FALSE(m.changed(1861, 59) || m.changed(1639, 100) || m.changed(1700, 58) || m.changed(1700, 210));
   // Nothing in the gap between the wheel and the box.
@@ -438,19 +385,9 @@ TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
 TEST(SplitHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
   const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const ktest::RenderResult on = harness().render(src, {}, b);
-    const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}}, b);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const float* a = on.output.at(bounds.x1 + x, bounds.y1 + y);
-        const float* c = off.output.at(bounds.x1 + x, bounds.y1 + y);
-        wrong += (a[0] != c[0]) != claimed(L, x, y);
-      }
-    EXPECT_EQ(wrong, 0);
+    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
+    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
   }
 }
 
@@ -626,20 +563,10 @@ TEST(SplitBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"lowStrength", 1.2}, {"highStrength", 2}, {"targetDensity", 1}, {"hudSize", 1.5},
        {"globalHuePivot", 3}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneSplitParams p = record(s);
-      // HUD line edges are threshold tests on computed curves and trigonometry: a
-      // last-bit difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curves and trigonometry: a
+  // last-bit difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // Every parameter away from its default: the bundle's record must carry each value
@@ -652,34 +579,16 @@ TEST(SplitBackends, TheSetupStepChangesNoOutput) {
                    {"hudSize", 1.3}};
   const khost::Image chart = khost::makeChart(1100, 300);
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneSplitParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_split_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.
 TEST(SplitBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneSplitParams p = record({{"lowStrength", 1}});
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(SplitBackends, ABrokenProgramIsReportedWithTheSplitMessages) {
@@ -695,33 +604,7 @@ TEST(SplitBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
 // An output that is not float RGBA is refused before anything is fetched; source and
 // output of differing depth are refused in the setup step, with both images released.
 TEST(SplitRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
-  khost::Host& host = harness().host();
-  struct Case {
-    std::string clipDepth, clipComponents, srcDepth;
-    OfxStatus status;
-    long fetched;
-  } cases[] = {
-      {kOfxBitDepthShort, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthByte, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGB, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2},
-  };
-  for (const Case& c : cases) {
-    auto inst = harness().instance({{"lowStrength", 1}});
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    src.depth = c.srcDepth;
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = c.clipDepth;
-    req.outputClipComponents = c.clipComponents;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), c.status) << c.clipDepth << " " << c.clipComponents << " " << c.srcDepth;
-    const khost::HostStats st = host.stats();
-    EXPECT_EQ(st.lastRenderFetched, c.fetched);
-    EXPECT_EQ(st.lastRenderReleased, c.fetched);
-    EXPECT_EQ(st.releaseErrors, 0);
-  }
+  ktest::expectBadImagesRefused(harness(), {{"lowStrength", 1}});
 }
 
 }  // namespace

@@ -2,42 +2,15 @@
 # (inputs and parameters first narrowed to 32-bit floats, as the record holds them).
 # Prints the rows of tone_cases.inc: python3 tone_expected.py > tone_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = min(max((v - lo) / s, 0.0), 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye(H):
-    h = 3 - H
-    h = h - 6 * math.floor(h / 6)
-    if h < 1: return (1, h, 0)
-    if h < 2: return (2 - h, 1, 0)
-    if h < 3: return (0, 1, h - 2)
-    if h < 4: return (0, 4 - h, 1)
-    if h < 5: return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, dye_from_hue as dye, gate_mask, trinity, sat, cushion, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(engine=0, gamut=0, skinSafe=1, hiComp=1, toningStrength=0.0, colorDirection=3.0, edgeKnee=0.85,
                 axisProtection=0.0, inertia=0.3, densityLink=0.3, shadowGate=0.0, highlightGate=1.0,
                 gateSmoothness=0.5, mix=1.0)
-
-
-def luma(r, g, b):
-    return 0.236 * r + 0.618 * g + 0.146 * b
-
-
-def sat(r, g, b):
-    mx, mn = max(r, g, b), min(r, g, b)
-    return (mx - mn) / mx if mx > 0.0001 else 0.0
 
 
 def tone(R, G, B, **kw):
@@ -47,11 +20,11 @@ def tone(R, G, B, **kw):
         if isinstance(v, float): p[k] = f32(v)
     R, G, B = f32(R), f32(G), f32(B)
     c = (R, G, B)
-    L = max(luma(R, G, B), 0.00001)
+    L = max(trinity(R, G, B), 0.00001)
     gm = 1.5 if p['gamut'] == 1 else (2.5 if p['gamut'] >= 2 else 1.0)
     axis = 1 + (math.sqrt(max(sat(R, G, B), 0.001)) - 1) * p['axisProtection']
     ST, HT, SM = p['shadowGate'], p['highlightGate'], p['gateSmoothness']
-    gate = q(ST - SM, ST + SM, L) * (1 - q(HT - SM, HT + SM, L))
+    gate = gate_mask(ST, HT, SM, L)
     inertia = 1 + ((1 - min(L, 0.999)) ** 2 - 1) * p['inertia']
     w = gate * inertia * axis * p['toningStrength'] * gm * 0.45
     if p['skinSafe'] > 0:
@@ -62,11 +35,11 @@ def tone(R, G, B, **kw):
         res = [ci - di * w * (1 - min(ci, 1)) for ci, di in zip(c, d)]
     elif E == 1:
         v = [ci + (di - 1) * 0.25 * w for ci, di in zip(c, d)]
-        delta = luma(*v) - L
+        delta = trinity(*v) - L
         res = [vi - delta for vi in v]
     elif E == 2:
         e = [ci * math.exp(-di * w) for ci, di in zip(c, d)]
-        Le = max(luma(*e), 0.00001)
+        Le = max(trinity(*e), 0.00001)
         res = [ei * (L / Le) for ei in e]
     else:
         t = 1 - L
@@ -82,7 +55,7 @@ def tone(R, G, B, **kw):
     k = s2 / max(0.001, s)
     res = [L + (x - L) * k for x in res]
     if p['hiComp'] > 0:
-        res = [0.92 + 0.08 * ((x - 0.92) / 0.08) / (1 + (x - 0.92) / 0.08) if x > 0.92 else x for x in res]
+        res = [cushion(x, 0.92, 0.08) for x in res]
     dw = p['densityLink'] * w * max(1.1 - L, 0)
     res = [x * math.exp(-dw * (1.1 - x)) for x in res]
     return [max(ci + (x - ci) * p['mix'], 0.0) for ci, x in zip(c, res)]
@@ -140,7 +113,4 @@ def cfloat(v):
 
 if __name__ == '__main__':
     for name, rgb, kw in CASES:
-        out = tone(*rgb, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, cstr(v)) for k, v in kw.items())
-        print('  {"%s", {%s, %s, %s}, {%s}, {%s, %s, %s}},' %
-              ((name,) + tuple(cfloat(v) for v in rgb) + (settings,) + tuple(cfloat(v) for v in out)))
+        print(pixel_case_row(name, rgb, kw, tone(*rgb, **kw), cstr, cfloat, cfloat))

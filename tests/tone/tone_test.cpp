@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,17 +41,8 @@ KestraneToneParams record(const Settings& s, int width, int height) {
   p.engine = 0; p.gamut = 0; p.skinSafe = 1; p.hiComp = 1; p.toningStrength = 0; p.colorDirection = 3;
   p.edgeKnee = 0.85f; p.axisProtection = 0; p.inertia = 0.3f; p.densityLink = 0.3f; p.shadowGate = 0;
   p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field)          \
-  if (name == #field) {                 \
-    p.field = static_cast<type>(v);     \
-    known = true;                       \
-  }
-    TONE_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(TONE_PARAMS, KestraneToneParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -318,87 +307,30 @@ TEST(ToneFaults, CushionOfAnOverflowingExcessGivesItsLimit) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-// Columns xFrom..xTo of an image, keeping their coordinates.
-khost::Image columns(const khost::Image& img, int xFrom, int xTo) {
-  khost::Image c(OfxRectI{xFrom, img.bounds.y1, xTo + 1, img.bounds.y2});
-  for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
-    for (int x = xFrom; x <= xTo; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, c.at(x, y));
-  return c;
-}
-
-// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
-struct HudRenders {
-  khost::Image on, off;
-  bool changed(int x, int y) const {
-    const float *a = on.at(x, y), *b = off.at(x, y);
-    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-  }
-  // Bounding box of the HUD pixels in columns xFrom..xTo, in frame coordinates.
-  ktest::Box box(int xFrom, int xTo) const {
-    ktest::Box b = ktest::changedBox(columns(on, xFrom, xTo), columns(off, xFrom, xTo));
-    if (!b.empty()) {
-      b.x1 += xFrom;
-      b.x2 += xFrom;
-    }
-    return b;
-  }
-  long count(int xFrom, int xTo) const {
-    long n = 0;
-    for (int y = 0; y < on.height(); ++y)
-      for (int x = xFrom; x <= xTo; ++x) n += changed(x, y);
-    return n;
-  }
-};
-
-HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  s.push_back({"hudOnOff", 1});
-  ktest::RenderResult on = harness().render(src, s, backend);
-  s.back().second = 0;
-  ktest::RenderResult off = harness().render(src, s, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return HudRenders{std::move(on.output), std::move(off.output)};
-}
-
 TEST(ToneHud, GeometryAtTheThresholdWidths) {
   {
-    const HudRenders narrow = hudRenders(800, 300, {});
-    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+    const ktest::HudRenders narrow = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {});
+    EXPECT_TRUE(narrow.box().empty());
   }
 
   // 801 wide, HUD scale 0.5: margin 25, box 45 x 31, wheel radius 15.5 left of it.
-  HudRenders m = hudRenders(801, 400, {{"hudSize", 0.5}});
+  ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {{"hudSize", 0.5}});
   ktest::Box box = m.box(726, 800);
-  EXPECT_EQ(box.x1, 731);
-  EXPECT_EQ(box.x2, 776);
-  EXPECT_EQ(box.y1, 24);
-  EXPECT_EQ(box.y2, 55);
+  ktest::expectBox(box, {731, 24, 776, 55});
   EXPECT_EQ(m.count(726, 800), 46 * 32);
   ktest::Box wheel = m.box(0, 725);
-  EXPECT_EQ(wheel.x1, 695);
-  EXPECT_EQ(wheel.x2, 724);
-  EXPECT_EQ(wheel.y1, 25);
-  EXPECT_EQ(wheel.y2, 54);
+  ktest::expectBox(wheel, {695, 25, 724, 54});
 
   // 1920 x 1080 at scale 1: box columns 1640..1860, rows 59..209; wheel centre
   // (1535, 134) with radius 75; nothing in the gap between them.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    m = hudRenders(1920, 1080, {}, backend);
+    m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
     box = m.box(1612, 1919);
-    EXPECT_EQ(box.x1, 1640);
-    EXPECT_EQ(box.x2, 1860);
-    EXPECT_EQ(box.y1, 59);
-    EXPECT_EQ(box.y2, 209);
+    ktest::expectBox(box, {1640, 59, 1860, 209});
     EXPECT_EQ(m.count(1612, 1919), 221 * 151);
     wheel = m.box(0, 1611);
-    EXPECT_EQ(wheel.x1, 1461);
-    EXPECT_EQ(wheel.x2, 1609);
-    EXPECT_EQ(wheel.y1, 60);
-    EXPECT_EQ(wheel.y2, 208);
+    ktest::expectBox(wheel, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535, 134));
     EXPECT_TRUE(m.changed(1535, 208));
     EXPECT_FALSE(m.changed(1535, 209));
@@ -406,12 +338,9 @@ TEST(ToneHud, GeometryAtTheThresholdWidths) {
   }
 
   // Scale 1.5 grows the panels but not the margin: box 330 x 225.
-  m = hudRenders(1920, 1080, {{"hudSize", 1.5}});
+  m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {{"hudSize", 1.5}});
   box = m.box(1500, 1919);
-  EXPECT_EQ(box.x1, 1530);
-  EXPECT_EQ(box.x2, 1860);
-  EXPECT_EQ(box.y1, 59);
-  EXPECT_EQ(box.y2, 284);
+  ktest::expectBox(box, {1530, 59, 1860, 284});
 }
 
 TEST(ToneHud, PanelColours) {
@@ -462,60 +391,9 @@ TEST(ToneHud, PanelColours) {
 
 // ---- The skeleton with a setup step ----------------------------------------------
 
-// Parameter reads as the plug-in makes them: the host's parameter suite with a
-// logging paramGetValueAtTime in front of it. The wrapper forwards every handle and
-// outlives the test, so a plug-in that keeps the suite it fetched stays sound.
-namespace readlog {
-std::mutex m;
-std::vector<std::string> names;
-bool recording = false;
-const OfxParameterSuiteV1* real = nullptr;
-OfxParameterSuiteV1 wrapped;
-const void* (*realFetch)(OfxPropertySetHandle, const char*, int) = nullptr;
-
-OfxStatus getValueAtTime(OfxParamHandle h, OfxTime t, ...) {
-  va_list ap;
-  va_start(ap, t);
-  void* out = va_arg(ap, void*);
-  va_end(ap);
-  OfxPropertySetHandle props = nullptr;
-  char* name = nullptr;
-  char* type = nullptr;
-  if (real->paramGetPropertySet(h, &props) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxPropName, 0, &name) != kOfxStatOK ||
-      khost::propertySuite()->propGetString(props, kOfxParamPropType, 0, &type) != kOfxStatOK)
-    return kOfxStatErrBadHandle;
-  {
-    std::lock_guard<std::mutex> lock(m);
-    if (recording) names.push_back(name);
-  }
-  if (std::strcmp(type, kOfxParamTypeDouble) == 0) return real->paramGetValueAtTime(h, t, static_cast<double*>(out));
-  return real->paramGetValueAtTime(h, t, static_cast<int*>(out));
-}
-
-const void* fetchSuite(OfxPropertySetHandle host, const char* name, int version) {
-  const void* s = realFetch(host, name, version);
-  if (s && version == 1 && std::strcmp(name, kOfxParameterSuite) == 0) {
-    real = static_cast<const OfxParameterSuiteV1*>(s);
-    wrapped = *real;
-    wrapped.paramGetValueAtTime = &getValueAtTime;
-    return &wrapped;
-  }
-  return s;
-}
-
-std::vector<std::string> take() {
-  std::lock_guard<std::mutex> lock(m);
-  std::vector<std::string> out;
-  out.swap(names);
-  return out;
-}
-}  // namespace readlog
-
 TEST(ToneSkeleton, ReadsParametersInPageOrder) {
   khost::Host host;
-  readlog::realFetch = host.ofxHost()->fetchSuite;
-  host.ofxHost()->fetchSuite = &readlog::fetchSuite;
+  ktest::paramlog::install(host);
   std::string err;
   std::shared_ptr<khost::Bundle> bundle = khost::Bundle::open(ktest::bundlePath("Tone"), &err);
   ASSERT_TRUE(bundle) << err;
@@ -526,20 +404,20 @@ TEST(ToneSkeleton, ReadsParametersInPageOrder) {
     ASSERT_TRUE(inst);
     ASSERT_EQ(inst->setDouble("toningStrength", 0.7), kOfxStatOK);
 
-    readlog::take();
-    readlog::recording = true;
+    ktest::paramlog::take();
+    ktest::paramlog::recording(true);
     khost::Image src = khost::makeChart(64, 32), out(src.bounds);
     khost::RenderRequest req;
     req.source = &src;
     req.output = &out;
     ASSERT_EQ(inst->render(req), kOfxStatOK);
-    const std::vector<std::string> renderReads = readlog::take();
+    const std::vector<std::string> renderReads = ktest::paramlog::take().reads;
     bool identity = true;
     std::string clip;
     double time = 0;
     ASSERT_TRUE(khost::succeeded(inst->isIdentity(0.0, OfxRectI{0, 0, 64, 32}, &identity, &clip, &time)));
-    const std::vector<std::string> identityReads = readlog::take();
-    readlog::recording = false;
+    const std::vector<std::string> identityReads = ktest::paramlog::take().reads;
+    ktest::paramlog::recording(false);
 
     EXPECT_EQ(renderReads, (std::vector<std::string>{"engine", "gamut", "skinSafe", "hiComp", "toningStrength",
                                                      "colorDirection", "edgeKnee", "axisProtection", "inertia",
@@ -561,50 +439,14 @@ TEST(ToneSkeleton, TheSetupStepChangesNoOutput) {
   // Exact against the engine run by hand, so the bundle renders on the scalar path;
   // the back-end checks hold the vector paths to that one.
   ktest::CpuPathScope scalar("scalar");
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneToneParams p = record(s, chart.width(), chart.height());
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
+  ktest::expectRenderMatchesEngine(harness(), chart, s, [&](int x, int y, const float* in, float* out) {
     kestrane_tone_transform(x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
   });
-  const ktest::Difference d = ktest::compare(cpu.output, direct);
-  EXPECT_EQ(d.maxAbs, 0.0) << "at " << d.x << "," << d.y;
 }
 
-class ToneRender : public ::testing::Test {
- protected:
-  void SetUp() override { harness().host().resetStats(); }
-  khost::Host& host() { return harness().host(); }
-};
-
-TEST_F(ToneRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
-  struct Case {
-    std::string clipDepth, clipComponents, srcDepth;
-    OfxStatus status;
-    long fetched;
-  } cases[] = {
-      // Refused by render before the processor exists: nothing fetched.
-      {kOfxBitDepthShort, kOfxImageComponentRGBA, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      {kOfxBitDepthFloat, kOfxImageComponentRGB, kOfxBitDepthFloat, kOfxStatErrUnsupported, 0},
-      // Refused inside the setup step, with both images released.
-      {kOfxBitDepthFloat, kOfxImageComponentRGBA, kOfxBitDepthShort, kOfxStatErrValue, 2},
-  };
-  for (const Case& c : cases) {
-    auto inst = harness().instance({{"toningStrength", 1}});
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    src.depth = c.srcDepth;
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = c.clipDepth;
-    req.outputClipComponents = c.clipComponents;
-    host().resetStats();
-    EXPECT_EQ(inst->render(req), c.status) << c.clipDepth << " " << c.clipComponents << " " << c.srcDepth;
-    const khost::HostStats st = host().stats();
-    EXPECT_EQ(st.lastRenderFetched, c.fetched);
-    EXPECT_EQ(st.lastRenderReleased, c.fetched);
-    EXPECT_EQ(st.releaseErrors, 0);
-  }
+TEST(ToneRender, RefusesBadFormatsBeforeAndInsideTheSetupStep) {
+  ktest::expectBadImagesRefused(harness(), {{"toningStrength", 1}});
 }
 
 // ---- Back-ends ------------------------------------------------------------------------
@@ -623,18 +465,11 @@ TEST(ToneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
                     {"shadowGate", 0.2}, {"highlightGate", 0.7}, {"gateSmoothness", 0.15}, {"hudSize", 1.5}}},
       {"strength 0", {{"toningStrength", 0}, {"hudSize", 0.5}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestraneToneParams p = record(s, chart.width(), chart.height());
-      // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
-      // circle, discs), where none occur on this chart.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // No outliers are allowed, not even on the HUD's threshold edges (gate curve,
+  // circle, discs), where none occur on this chart.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol);
 }
 
 // The vector CPU paths leave the HUD to the scalar one inside a box the engine

@@ -2,22 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of trim_cases.inc: python3 trim_expected.py > trim_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, quintic as q, gate_mask, trinity, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(gamut=0, globalDesat=0.0, trimThreshold=0.5, lumaBias=0.5, gamutKnee=0.85, localDesat=0.0,
                 localHue=3.0, localRange=0.5, dyeReact=0.4, shadowGate=0.0, highlightGate=1.0)
@@ -31,7 +20,7 @@ def trim(R, G, B, **kw):
             p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
     g_m = {0: 1.0, 1: 1.8}.get(p['gamut'], 2.5)
-    luma = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    luma = max(trinity(R, G, B), 0.00001)
     u, v = R - luma, B - luma
     sat_in = math.sqrt(u * u + v * v + 1e-10)
     mx, mn = max(R, G, B), min(R, G, B)
@@ -51,7 +40,7 @@ def trim(R, G, B, **kw):
     if h_dist > 3:
         h_dist = 6 - h_dist
     local_mask = 1 - q(0, p['localRange'] * 1.5 * g_m, h_dist)
-    gate = q(p['shadowGate'] - 0.1, p['shadowGate'] + 0.1, luma) * (1 - q(p['highlightGate'] - 0.1, p['highlightGate'] + 0.1, luma))
+    gate = gate_mask(p['shadowGate'], p['highlightGate'], 0.1, luma)
     l_bias = 1 + luma * p['lumaBias'] * 2
     g_thresh = p['trimThreshold'] * 0.5 * g_m
     g_comp = (max(0, sat_in - g_thresh) / max(1 - g_thresh, 0.00001)) ** 2 * (p['globalDesat'] * 0.5 * l_bias)
@@ -111,7 +100,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = trim(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, trim(*px, **kw), fmt))

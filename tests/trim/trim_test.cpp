@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -38,12 +37,8 @@ KestraneTrimParams record(const Settings& s) {
   p.gamut = 0; p.globalDesat = 0; p.trimThreshold = 0.5f; p.lumaBias = 0.5f; p.gamutKnee = 0.85f;
   p.localDesat = 0; p.localHue = 3; p.localRange = 0.5f; p.dyeReact = 0.4f; p.shadowGate = 0;
   p.highlightGate = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    TRIM_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(TRIM_PARAMS, KestraneTrimParams);
+  ktest::setFields(p, fields, s);
   return p;
 }
 
@@ -126,21 +121,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(TrimDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    Settings s = c.settings;
-    s.insert(s.end(), hudOff.begin(), hudOff.end());
-    EXPECT_TRUE(harness().isIdentity(s)) << c.name;
-  }
-  const double tol = 1e-6;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, hudOff);
-  // Every expected pixel lies farther than the tolerance from its source, so each
-  // render that passes above has changed the pixel.
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 1e-6, {{"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
@@ -150,13 +131,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(TrimEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Below the threshold nothing is trimmed; above it the chroma shrinks about the luma:
@@ -264,28 +240,11 @@ struct HudLayout {
   int bh, bys, gx, sx, cx, cy;  // worked out by hand from the geometry table
 };
 
-// Which pixels the panels claim, from the layout alone.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (pY >= L.bys && pY <= L.bys + L.bh) {
-    if (x >= L.gx && x <= L.gx + L.bh) return true;
-    if (x >= L.sx && x <= L.sx + L.bh) return true;
-  }
-  const float dx = static_cast<float>(x - L.cx), dy = static_cast<float>(L.cy - pY), r = L.bh / 2.0f;
-  return dx * dx + dy * dy < r * r;
-}
-
-// Pixels that differ from the normal write of a flat grey frame.
-std::vector<char> changedPixels(const khost::Image& out, const khost::Image& normal, int W, int H) {
-  std::vector<char> m(static_cast<size_t>(W) * H, 0);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const float* p = out.at(out.bounds.x1 + x, out.bounds.y1 + y);
-      const float* q = normal.at(normal.bounds.x1 + x, normal.bounds.y1 + y);
-      EXPECT_EQ(p[3], 0.75f);
-      m[static_cast<size_t>(y) * W + x] = p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    }
-  return m;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  return {L.H,
+          {{L.gx, L.bys, L.gx + L.bh, L.bys + L.bh}, {L.sx, L.bys, L.sx + L.bh, L.bys + L.bh}},
+          {{static_cast<float>(L.cx), static_cast<float>(L.cy), L.bh / 2.0f}}};
 }
 
 TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -309,41 +268,22 @@ TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      const std::vector<char> m = changedPixels(r.output, off.output, L.W, L.H);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m[static_cast<size_t>(y) * L.W + x];
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
 
 TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
   for (int W : {1000, 801}) {
-    khost::Image src(OfxRectI{0, 0, W, 300});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}, {"hudSize", 1.5}});
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult on = harness().render(src, {{"hudSize", 1.5}}, b);
-      EXPECT_TRUE(ktest::changedBox(on.output, off.output).empty()) << W;
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, W, 300}),
+                                                    {{"hudSize", 1.5}}, b, Backend::CPU);
+      EXPECT_TRUE(m.box().empty()) << W;
     }
   }
   // The switch off at 1920: the whole frame is the normal write.
@@ -361,15 +301,9 @@ TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
 TEST(TrimHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
   const HudLayout L{1920, 1080, 1.0f, 140, 880, 1720, 1550, 1450, 950};
-  khost::Image src(bounds);
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  const ktest::RenderResult off = harness().render(src, {{"hudOnOff", 0}});
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const std::vector<char> m = changedPixels(harness().render(src, {}, b).output, off.output, 1920, 1080);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) wrong += (m[static_cast<size_t>(y) * 1920 + x] != 0) != claimed(L, x, y);
-    EXPECT_EQ(wrong, 0);
+    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame(bounds), {}, b, Backend::CPU);
+    ktest::expectHudPixels(m, panels(L));
   }
 }
 
@@ -469,48 +403,19 @@ TEST(TrimSkeleton, TheSetupStepCarriesEveryValueIntoItsField) {
                    {"dyeReact", 0.9},  {"shadowGate", 0.15},  {"highlightGate", 0.85}, {"hudOnOff", 1},
                    {"hudSize", 1.3}};
   const khost::Image chart = khost::makeChart(1100, 300);
-  const ktest::RenderResult cpu = harness().render(chart, s);
-  ASSERT_EQ(cpu.status, kOfxStatOK);
   const KestraneTrimParams p = record(s);
-  const khost::Image direct = ktest::runEngine(chart, [&](int x, int y, const float* in, float* out) {
-    kestrane_trim_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
-  });
   // The vector row loop may differ from the scalar engine in the last bits of its math.
-  const ktest::Difference d = ktest::compare(cpu.output, direct, kParityTol);
-  EXPECT_EQ(d.count, 0) << "largest " << d.maxAbs << " at " << d.x << "," << d.y;
-  EXPECT_GT(ktest::changedBox(cpu.output, harness().render(chart, {{"hudOnOff", 0}}).output).x2, 0);
+  auto engine = [&](int x, int y, const float* in, float* out) {
+    kestrane_trim_transform(1100, 300, x, y, in[0], in[1], in[2], in[3], &p, &out[0], &out[1], &out[2], &out[3]);
+  };
+  const khost::Image cpu = ktest::expectRenderMatchesEngine(harness(), chart, s, engine, kParityTol);
+  EXPECT_GT(ktest::changedBox(cpu, harness().render(chart, {{"hudOnOff", 0}}).output).x2, 0);
 }
 
 // An output that is not float RGBA is refused before anything is fetched; source and
 // output of differing depth are refused in the setup step, with both images released.
 TEST(TrimRender, RefusesUnsupportedAndMismatchedImages) {
-  khost::Host& host = harness().host();
-  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
-                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
-                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = depth;
-    req.outputClipComponents = comps;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
-    EXPECT_EQ(host.stats().lastRenderFetched, 0);
-  }
-  auto inst = harness().instance();
-  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-  src.depth = kOfxBitDepthShort;
-  khost::RenderRequest req;
-  req.source = &src;
-  req.output = &out;
-  host.resetStats();
-  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
-  const khost::HostStats st = host.stats();
-  EXPECT_EQ(st.lastRenderFetched, 2);
-  EXPECT_EQ(st.lastRenderReleased, 2);
-  EXPECT_EQ(st.releaseErrors, 0);
+  ktest::expectBadImagesRefused(harness());
 }
 
 // ---- Back-ends ----------------------------------------------------------------------
@@ -527,40 +432,16 @@ TEST(TrimBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"gamut", 2}, {"globalDesat", 0.5}, {"trimThreshold", 0.9}, {"gamutKnee", 0.1}, {"hudSize", 0.5},
        {"localHue", 6}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneTrimParams p = record(s);
-      // HUD line edges are threshold tests on computed curve heights and distances: a
-      // last-bit difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 12 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights and distances: a
+  // last-bit difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s); }, kParityTol, 12);
 }
 
 // A width of 17 takes two blocks across, 16 one; the threads past the image write nothing.
 TEST(TrimBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneTrimParams p = record({{"globalDesat", 1}});
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(TrimBackends, ABrokenProgramIsReportedWithTheTrimMessages) {

@@ -2,22 +2,11 @@
 # (inputs and parameters first narrowed to 32-bit floats, as image and record hold them).
 # Prints the rows of volume_cases.inc: python3 volume_expected.py > volume_cases.inc
 import math
-import struct
+import os
+import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def clamp(v, lo, hi):
-    return min(max(v, lo), hi)
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = clamp((v - lo) / s, 0.0, 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import f32, clamp, quintic as q, gate_mask, trinity, cushion, pixel_case_row  # noqa: E402
 
 DEFAULTS = dict(engine=2, gamut=0, chromGain=0.0, edgeKnee=0.7, hueWidth=6.0, hueTarget=3.0, hueSoft=0.5,
                 spindle=1.0, hiVol=0.0, loDens=0.0, slope=1.0, volPivot=0.5, shadowGate=0.0, highlightGate=1.0,
@@ -33,7 +22,7 @@ def volume(R, G, B, **kw):
     R, G, B = f32(R), f32(G), f32(B)
     g_scale = {2: 2.8, 4: 3.2}.get(p['gamut'], 1.0)
     log_p = {2: 0.336, 3: 0.391, 4: 0.280}.get(p['gamut'], 0.0)
-    r_lum = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    r_lum = max(trinity(R, G, B), 0.00001)
     n = r_lum if log_p == 0 else clamp((r_lum - log_p / 2) / (1 - log_p / 2), 0.0, 1.0)
     mx, mn = max(R, G, B), min(R, G, B)
     d = max(mx - mn, 1e-10)
@@ -61,20 +50,14 @@ def volume(R, G, B, **kw):
     t_h = t_h - 6 * math.floor(t_h / 6)
     h_dist = min(abs(hue - t_h), 6 - abs(hue - t_h))
     sm = p['gateSmoothness']
-    gate = q(p['shadowGate'] - sm, p['shadowGate'] + sm, n) * (1 - q(p['highlightGate'] - sm, p['highlightGate'] + sm, n))
+    gate = gate_mask(p['shadowGate'], p['highlightGate'], sm, n)
     mask = (1 - q(p['hueWidth'] / 2, p['hueWidth'] / 2 + p['hueSoft'], h_dist)) * gate
     ratio = comp / csat if csat > 0.001 else 1.0
     final_ratio = max((1 - mask) + ratio * mask, 0.0)
     o = [r_lum + (c - r_lum) * final_ratio for c in (R, G, B)]
     d_str = p['loDens'] * lo_w * g_scale * mask * max(comp, 0.0) ** p['slope']
     o = [c / (1 + (1.5 * d_str + 0.000001)) for c in o]
-
-    def knee(v):
-        if v > 0.97:
-            x = (v - 0.97) / 0.03
-            return 0.97 + 0.03 * x / (1 + x)
-        return v
-    o = [knee(c) for c in o]
+    o = [cushion(c, 0.97, 0.03) for c in o]
     fin = [c + (oc - c) * p['mix'] for c, oc in zip((R, G, B), o)]
     return [clamp(c, 0.0, 1.0) for c in fin]
 
@@ -129,7 +112,4 @@ def fmt(v):
 
 if __name__ == '__main__':
     for name, px, kw in CASES:
-        out = volume(*px, **kw)
-        settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-        print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                               ', '.join('%.7ff' % v for v in out)))
+        print(pixel_case_row(name, px, kw, volume(*px, **kw), fmt))

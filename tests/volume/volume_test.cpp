@@ -38,12 +38,8 @@ KestraneVolumeParams record(const Settings& s) {
   p.engine = 2; p.gamut = 0; p.chromGain = 0; p.edgeKnee = 0.7f; p.hueWidth = 6; p.hueTarget = 3;
   p.hueSoft = 0.5f; p.spindle = 1; p.hiVol = 0; p.loDens = 0; p.slope = 1; p.volPivot = 0.5f;
   p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    VOLUME_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(VOLUME_PARAMS, KestraneVolumeParams);
+  ktest::setFields(p, fields, s);
   return p;
 }
 
@@ -137,17 +133,7 @@ const ktest::PixelCase kSkippedByIdentity[] = {
 };
 
 TEST(VolumeDescription, IdentitySettingsStillChangePixelsWhenRendered) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(hudOff));
-  const double tol = 3e-7;
-  ktest::expectPixelTable(harness(), kSkippedByIdentity, tol, hudOff);
-  // Every expected pixel lies farther than the tolerance from its source, so each
-  // render that passes above has changed the pixel.
-  for (const ktest::PixelCase& c : kSkippedByIdentity) {
-    double moved = 0;
-    for (int i = 0; i < 3; ++i) moved = std::max(moved, std::fabs(double(c.out[i]) - double(c.in[i])));
-    EXPECT_GT(moved, tol) << c.name;
-  }
+  ktest::expectIdentitySkipsChanges(harness(), kSkippedByIdentity, 3e-7, {{"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision --------------
@@ -157,13 +143,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(VolumeEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s); });
 }
 
 // Rec.2020 has Rec.709's gain scale and no log pivot: the same pixels, bit for bit.
@@ -302,14 +283,12 @@ struct HudLayout {
   int gx, sx, cx, bw, bh, bys;  // worked out by hand from the panel table
 };
 
-// Which pixels the panels claim, from the layout alone.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
-  if (pY < L.bys || pY > L.bys + L.bh) return false;
-  if (x >= L.gx && x <= L.gx + L.bw) return true;
-  if (x >= L.sx && x <= L.sx + L.bw) return true;
-  const float r = L.bh * 0.5f, dx = x - (L.cx + r), dy = pY - (L.bys + r);
-  return dx * dx + dy * dy < r * r;
+// The pixels the panels cover, from the layout alone.
+ktest::HudPanels panels(const HudLayout& L) {
+  const float r = L.bh * 0.5f;
+  return {L.H,
+          {{L.gx, L.bys, L.gx + L.bw, L.bys + L.bh}, {L.sx, L.bys, L.sx + L.bw, L.bys + L.bh}},
+          {{L.cx + r, L.bys + r, r}}};
 }
 
 // Pixels that differ from the normal write of a flat grey frame (0.5 / (1 + 1e-6)).
@@ -341,29 +320,15 @@ TEST(VolumeHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      const std::vector<char> m = changedPixels(r.output, L.W, L.H);
-      long wrong = 0, count = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const bool got = m[static_cast<size_t>(y) * L.W + x];
-          count += got;
-          if (got != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
-      EXPECT_GT(count, 0);
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      const std::vector<char> changed = changedPixels(m.on, L.W, L.H);
+      ktest::expectSamePixels(
+          L.W, L.H, [&](int x, int y) { return changed[static_cast<size_t>(y) * L.W + x] != 0; },
+          panels(L));
     }
   }
   // Corners at 1920: the gate box spans columns 1640-1860 and rows 59-209.
@@ -399,10 +364,9 @@ TEST(VolumeHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const std::vector<char> m = changedPixels(harness().render(src, {}, b).output, 1920, 1080);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) wrong += (m[static_cast<size_t>(y) * 1920 + x] != 0) != claimed(L, x, y);
-    EXPECT_EQ(wrong, 0);
+    ktest::expectSamePixels(
+        1920, 1080, [&](int x, int y) { return m[static_cast<size_t>(y) * 1920 + x] != 0; },
+        panels(L));
   }
 }
 
@@ -620,22 +584,8 @@ TEST(VolumeBackends, VectorPathsAgreeWithTheScalarOneAtAnyHudSize) {
 }
 
 TEST(VolumeBackends, CudaLaunchCoversTheImageInBlocksOf16) {
-  struct {
-    int w, h;
-    unsigned gx, gy;
-  } cases[] = {{17, 16, 2, 1}, {16, 16, 1, 1}, {16, 17, 1, 2}, {1, 1, 1, 1}, {1920, 1080, 120, 68}};
-  for (const auto& c : cases) {
-    unsigned gx = 0, gy = 0;
-    ktest::emulatedCudaGrid(c.w, c.h, &gx, &gy);
-    EXPECT_EQ(gx, c.gx) << c.w << "x" << c.h;
-    EXPECT_EQ(gy, c.gy) << c.w << "x" << c.h;
-  }
-  const khost::Image src = khost::makeChart(17, 3);
   const KestraneVolumeParams p = record({{"chromGain", 1}});
-  std::vector<float> out(17 * 3 * 4 + 64, -7.0f);
-  ASSERT_EQ(ktest::emulatedCudaRun(nullptr, 17, 3, &p, src.pixels.data(), out.data()), 0);
-  for (size_t i = 0; i < 17 * 3 * 4; ++i) ASSERT_NE(out[i], -7.0f) << i;
-  for (size_t i = 17 * 3 * 4; i < out.size(); ++i) ASSERT_EQ(out[i], -7.0f) << i;
+  ktest::expectCudaLaunchCoversTheImage(&p);
 }
 
 TEST(VolumeBackends, ABrokenProgramIsReportedWithTheVolumeMessages) {
@@ -651,33 +601,7 @@ TEST(VolumeBundle, ExportsOnlyTheEntryPointsAndCarriesTheCudaKernel) {
 // An output that is not float RGBA is refused before anything is fetched; source and
 // output of differing depth are refused in the setup step, with both images released.
 TEST(VolumeRender, RefusesUnsupportedAndMismatchedImages) {
-  khost::Host& host = harness().host();
-  for (auto [depth, comps] : {std::pair<std::string, std::string>{kOfxBitDepthShort, kOfxImageComponentRGBA},
-                              {kOfxBitDepthByte, kOfxImageComponentRGBA},
-                              {kOfxBitDepthFloat, kOfxImageComponentRGB}}) {
-    auto inst = harness().instance();
-    khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-    khost::RenderRequest req;
-    req.source = &src;
-    req.output = &out;
-    req.outputClipDepth = depth;
-    req.outputClipComponents = comps;
-    host.resetStats();
-    EXPECT_EQ(inst->render(req), kOfxStatErrUnsupported) << depth << " " << comps;
-    EXPECT_EQ(host.stats().lastRenderFetched, 0);
-  }
-  auto inst = harness().instance();
-  khost::Image src = khost::makeChart(64, 32), out(src.bounds);
-  src.depth = kOfxBitDepthShort;
-  khost::RenderRequest req;
-  req.source = &src;
-  req.output = &out;
-  host.resetStats();
-  EXPECT_EQ(inst->render(req), kOfxStatErrValue);
-  const khost::HostStats st = host.stats();
-  EXPECT_EQ(st.lastRenderFetched, 2);
-  EXPECT_EQ(st.lastRenderReleased, 2);
-  EXPECT_EQ(st.releaseErrors, 0);
+  ktest::expectBadImagesRefused(harness());
 }
 
 }  // namespace

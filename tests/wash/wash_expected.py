@@ -3,34 +3,12 @@
 # Prints the rows of wash_cases.inc: python3 wash_expected.py > wash_cases.inc
 # and, with the argument hud, the HUD curve rows: python3 wash_expected.py hud > wash_hud_cases.inc
 import math
-import struct
+import os
 import sys
 
-
-def f32(v):
-    return struct.unpack('f', struct.pack('f', v))[0]
-
-
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001)
-    t = min(max((v - lo) / s, 0.0), 1.0)
-    return t * t * t * (t * (t * 6 - 15) + 10)
-
-
-def dye_from_hue(H):
-    h = (3 - H) - 6 * math.floor((3 - H) / 6)
-    if h < 1:
-        return (1, h, 0)
-    if h < 2:
-        return (2 - h, 1, 0)
-    if h < 3:
-        return (0, 1, h - 2)
-    if h < 4:
-        return (0, 4 - h, 1)
-    if h < 5:
-        return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import (  # noqa: E402
+    f32, quintic as q, dye_from_hue, trinity, box_curve_rows, hud_curve_case_row, pixel_case_row)
 
 DEFAULTS = dict(engine=0, strength=0.0, hue=3.0, reach=0.6, stability=0.0, shine=0.0, skinProt=1,
                 highlightGate=1.0, gateSoft=0.2, mix=1.0)
@@ -50,7 +28,7 @@ def wash(R, G, B, **kw):
             p[k] = f32(p[k])
     R, G, B = f32(R), f32(G), f32(B)
     src = (R, G, B)
-    Y = max(0.236 * R + 0.618 * G + 0.146 * B, 0.00001)
+    Y = max(trinity(R, G, B), 0.00001)
     d = normalised_dye(p['hue'])
     mx, mn = max(src), min(src)
     sat = (mx - mn) / mx if mx > 0.0001 else 0.0
@@ -65,7 +43,7 @@ def wash(R, G, B, **kw):
         res = [c - dc * w * 0.45 * (1 - min(c, 1)) for c, dc in zip(src, d)]
     elif eng == 1:
         res = [c * math.exp(-dc * w * 0.6) for c, dc in zip(src, d)]
-        rl = 0.236 * res[0] + 0.618 * res[1] + 0.146 * res[2]
+        rl = trinity(*res)
         res = [c * (Y / max(0.01, rl)) for c in res]
     elif eng == 2:
         res = [c - dc * w * 0.5 * (1 - c) * hg for c, dc in zip(src, d)]
@@ -73,7 +51,7 @@ def wash(R, G, B, **kw):
         res = [c - dc * w * 0.55 * hg for c, dc in zip(src, d)]
     else:
         s = [c * math.exp(-dc * w * 1.2) for c, dc in zip(src, d)]
-        ysub = max(0.236 * s[0] + 0.618 * s[1] + 0.146 * s[2], 0.0001)
+        ysub = max(trinity(*s), 0.0001)
         res = [sc + ((sc / ysub) * Y - sc) * p['shine'] for sc in s]
     hm = 1 - q(p['highlightGate'] - p['gateSoft'], p['highlightGate'] + p['gateSoft'], Y)
     o = [c + ((c + (rc - c) * hm) - c) * p['mix'] for c, rc in zip(src, res)]
@@ -134,18 +112,12 @@ def fmt(v):
 def hud_rows(x, settings):
     p = dict(DEFAULTS)
     p.update(settings)
-    W, H = 1920, 1080
-    m_g, bh, bw = 60, 150, 220
-    box_x, box_b = W - m_g - bw, H - m_g
-    nx = (x - box_x) / bw
-    g = 1 - q(p['highlightGate'] - p['gateSoft'], p['highlightGate'] + p['gateSoft'], nx)
-    i = 1 - math.exp(-nx * nx / (p['reach'] + 0.01))
-    rows = []
-    for pY in range(box_b - bh, box_b + 1):
-        ny = (box_b - pY) / bh
-        if abs(ny - g) < 0.012 or abs(ny - i) < 0.012:
-            rows.append(H - 1 - pY)
-    return sorted(rows)
+
+    def heights(nx):
+        g = 1 - q(p['highlightGate'] - p['gateSoft'], p['highlightGate'] + p['gateSoft'], nx)
+        i = 1 - math.exp(-nx * nx / (p['reach'] + 0.01))
+        return (g, i)
+    return box_curve_rows(x, heights)
 
 
 HUD_CASES = [
@@ -160,12 +132,7 @@ HUD_CASES = [
 if __name__ == '__main__':
     if len(sys.argv) > 1 and sys.argv[1] == 'hud':
         for name, x, kw in HUD_CASES:
-            settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-            rows = ', '.join(str(r) for r in hud_rows(x, kw))
-            print('  {"%s", {%s}, %d, {%s}},' % (name, settings, x, rows))
+            print(hud_curve_case_row(name, kw, x, hud_rows(x, kw), fmt))
     else:
         for name, px, kw in CASES:
-            out = wash(*px, **kw)
-            settings = ', '.join('{"%s", %s}' % (k, fmt(v)) for k, v in kw.items())
-            print('  {"%s", {%s}, {%s}, {%s}},' % (name, ', '.join(fmt(v) for v in px), settings,
-                                                   ', '.join('%.7ff' % v for v in out)))
+            print(pixel_case_row(name, px, kw, wash(*px, **kw), fmt))

@@ -38,12 +38,8 @@ KestraneWashParams record(const Settings& s, int width = 1920, int height = 1080
   std::memset(&p, 0, sizeof p);
   p.engine = 0; p.strength = 0; p.hue = 3; p.reach = 0.6f; p.stability = 0; p.shine = 0; p.skinProt = 1;
   p.highlightGate = 1; p.gateSoft = 0.2f; p.hudSize = 1; p.hudOnOff = 1; p.mix = 1;
-  for (const auto& [name, v] : s) {
-#define SET_FIELD(type, field) \
-  if (name == #field) p.field = static_cast<type>(v);
-    WASH_PARAMS(SET_FIELD)
-#undef SET_FIELD
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(WASH_PARAMS, KestraneWashParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -136,9 +132,7 @@ TEST(WashDescription, IdentitySettingsStillChangeDarkPixelsWhenRendered) {
       {"the toe", {0.001f, 0.2f, 0.0f}, {}, {0.005f, 0.2f, 0.005f}},
       {"ratio lock below luma 0.01", {0.008f, 0.008f, 0.008f}, {{"engine", 1}}, {0.0064f, 0.0064f, 0.0064f}},
   };
-  const Settings off{{"strength", 0}, {"hudOnOff", 0}};
-  ASSERT_TRUE(harness().isIdentity(off));
-  ktest::expectPixelTable(harness(), skipped, 1e-7, off);
+  ktest::expectIdentitySkipsChanges(harness(), skipped, 1e-7, {{"strength", 0}, {"hudOnOff", 0}});
 }
 
 // ---- Engine values, worked out from the formulas in double precision ---------------
@@ -149,12 +143,8 @@ const ktest::PixelCase kPixelCases[] = {
 
 TEST(WashEngine, PixelTableOnEveryBackend) {
   // The HUD switch on: at strength 0 the host would otherwise be told to pass the source through.
-  const Settings hudOn{{"hudOnOff", 1}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOn, b);
-  }
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOn, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 1}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 // The dye of a hue on the 0-6 scale, normalised to a sum of 2.
@@ -235,15 +225,11 @@ struct HudLayout {
   int box_x, box_r, bh, circ_x;  // worked out by hand from the geometry table
 };
 
-// Pixels the HUD claims: the box with both ends inclusive, and the open disc.
-bool claimed(const HudLayout& L, int x, int y) {
-  const int pY = L.H - 1 - y;
+// The pixels the panels cover: the box with both ends included, and the open disc.
+ktest::HudPanels panels(const HudLayout& L) {
   const int mg = L.W - L.box_r;
-  if (pY < L.H - mg - L.bh || pY > L.H - mg) return false;
-  if (x >= L.box_x && x <= L.box_r) return true;
   const float r = L.bh / 2.0f;
-  const float dx = x - (L.circ_x + r), dy = (L.H - mg - L.bh + r) - pY;
-  return dx * dx + dy * dy < r * r;
+  return {L.H, {{L.box_x, L.H - mg - L.bh, L.box_r, L.H - mg}}, {{L.circ_x + r, L.H - mg - L.bh + r, r}}};
 }
 
 TEST(WashHud, GeometryAtTheThresholdWidthsAndSizes) {
@@ -263,29 +249,12 @@ TEST(WashHud, GeometryAtTheThresholdWidthsAndSizes) {
   for (size_t n = 0; n < std::size(layouts); ++n) {
     const HudLayout& L = layouts[n];
     SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    khost::Image src(OfxRectI{0, 0, L.W, L.H});
-    src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-    const ktest::RenderResult off = harness().render(src, {{"hudSize", L.hudSize}, {"hudOnOff", 0}, {"strength", 1}});
-    ASSERT_EQ(off.status, kOfxStatOK);
     for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::RenderResult r = harness().render(src, {{"hudSize", L.hudSize}, {"strength", 1}}, b);
-      ASSERT_EQ(r.status, kOfxStatOK);
-      const ktest::Box box = ktest::changedBox(r.output, off.output);
-      EXPECT_EQ(box.x1, boxes[n].x1);
-      EXPECT_EQ(box.y1, boxes[n].y1);
-      EXPECT_EQ(box.x2, boxes[n].x2);
-      EXPECT_EQ(box.y2, boxes[n].y2);
-      long wrong = 0;
-      int firstX = -1, firstY = -1;
-      for (int y = 0; y < L.H; ++y)
-        for (int x = 0; x < L.W; ++x) {
-          const float* a = r.output.at(x, y);
-          const float* o = off.output.at(x, y);
-          EXPECT_EQ(a[3], 0.75f);
-          const bool changed = a[0] != o[0] || a[1] != o[1] || a[2] != o[2];
-          if (changed != claimed(L, x, y) && wrong++ == 0) firstX = x, firstY = y;
-        }
-      EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
+      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
+                                                    {{"hudSize", L.hudSize}, {"strength", 1}}, b, Backend::CPU);
+      ktest::expectBox(m.box(), boxes[n]);
+      ktest::expectHudPixels(m, panels(L));
     }
   }
 }
@@ -309,39 +278,24 @@ TEST(WashHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   for (Backend b : {Backend::CPU, Backend::OpenCL}) {
     const ktest::RenderResult r = harness().render(src, {}, b);
     ASSERT_EQ(r.status, kOfxStatOK);
-    long wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-      for (int x = 0; x < 1920; ++x) {
-        const float* o = r.output.at(src.bounds.x1 + x, src.bounds.y1 + y);
-        wrong += (o[0] != 0.5f) != claimed(L, x, y);
-      }
-    EXPECT_EQ(wrong, 0);
+    ktest::expectSamePixels(
+        1920, 1080, [&](int x, int y) { return r.output.at(src.bounds.x1 + x, src.bounds.y1 + y)[0] != 0.5f; },
+        panels(L));
   }
 }
 
 // Rows of one box column drawn white by the highlight gate and the shadow-reach
 // curve, worked out in double precision at 1920 x 1080 (box rows 59 to 209).
-struct HudCurveCase {
-  const char* name;
-  Settings settings;
-  int x;
-  std::vector<int> rows;
-};
-const HudCurveCase kHudCurveCases[] = {
+const ktest::HudCurveCase kHudCurveCases[] = {
 #include "wash_hud_cases.inc"
 };
 
 TEST(WashHud, GateAndReachCurvesInTheBox) {
-  for (const HudCurveCase& c : kHudCurveCases) {
+  for (const ktest::HudCurveCase& c : kHudCurveCases) {
     SCOPED_TRACE(c.name);
     const KestraneWashParams p = record(c.settings);
-    std::vector<int> white;
-    for (int y = 59; y <= 209; ++y) {
-      // A dark source keeps the luma marker in the box's leftmost columns.
-      const std::vector<float> o = enginePixel(p, c.x, y, 0.2f, 0.2f, 0.2f);
-      if (o[0] == 1.0f && o[1] == 1.0f && o[2] == 1.0f) white.push_back(y);
-    }
-    EXPECT_EQ(white, c.rows);
+    // A dark source keeps the luma marker in the box's leftmost columns.
+    EXPECT_EQ(ktest::whiteRows(59, 209, [&](int y) { return enginePixel(p, c.x, y, 0.2f, 0.2f, 0.2f); }), c.rows);
   }
 }
 
@@ -428,20 +382,11 @@ TEST(WashBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {{"engine", 4}, {"strength", 0}, {"shine", 1}},
       {{"engine", 7}, {"strength", 0.8}, {"hue", 3.7}, {"shine", 0.3}, {"hudSize", 0.5}},
   };
-  double worst = 0;
-  for (size_t v = 0; v < std::size(variants); ++v)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = variants[v];
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE("variant " + std::to_string(v) + " hud " + std::to_string(hud));
-      const KestraneWashParams p = record(s, chart.width(), chart.height());
-      // HUD line edges are threshold tests on computed curve heights: a last-bit
-      // difference may flip a pixel between line and background there.
-      const double d = ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0);
-      worst = std::max(worst, d);
-    }
-  std::printf("largest CPU/OpenCL difference: %.3g\n", worst);
-  RecordProperty("max_parity_diff", std::to_string(worst));
+  // HUD line edges are threshold tests on computed curve heights: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, variants, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 // Engines outside 0 to 4 render as DURALLIX Master, bit for bit.

@@ -1,33 +1,24 @@
 # Expected Zone pixels, worked out from the engine formulas in double precision.
 # Prints the rows of zone_cases.inc: python3 zone_expected.py > zone_cases.inc
 import math
+import os
+import sys
 
-def q(lo, hi, v):
-    s = max(hi - lo, 0.0001); t = min(max((v - lo) / s, 0), 1); return t*t*t*(t*(t*6 - 15) + 10)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from expected import dye_from_hue, gate_mask, trinity, cushion, pixel_case_row  # noqa: E402
 
-def dye_from_hue(H):
-    t = 3 - H; h = t - 6*math.floor(t/6)
-    if h < 1: return (1, h, 0)
-    if h < 2: return (2 - h, 1, 0)
-    if h < 3: return (0, 1, h - 2)
-    if h < 4: return (0, 4 - h, 1)
-    if h < 5: return (h - 4, 0, 1)
-    return (1, 0, 6 - h)
 
 def knee(v):
-    if v > 0.92:
-        d = (v - 0.92)/0.08; return 0.92 + 0.08*d/(1 + d)
-    return v
+    return cushion(v, 0.92, 0.08)
 
 def zone(R, G, B, engine=0, gamut=0, targetHue=3, targetSat=0.5, zoneRange=0.2, zoneSoftness=0.5, dyeDensity=0.4,
          shadowGate=0, highlightGate=1, gateSmoothness=0.5, masterStrength=1):
     eng = engine if engine in (0, 1, 2) else 3
     gm = {0: 1.0, 1: 1.8}.get(gamut, 2.5)
-    L = max(0.236*R + 0.618*G + 0.146*B, 0.00001)
-    gate = q(shadowGate - gateSmoothness, shadowGate + gateSmoothness, L) * \
-        (1 - q(highlightGate - gateSmoothness, highlightGate + gateSmoothness, L))
+    L = max(trinity(R, G, B), 0.00001)
+    gate = gate_mask(shadowGate, highlightGate, gateSmoothness, L)
     dye = dye_from_hue(targetHue)
-    tl = 0.236*dye[0] + 0.618*dye[1] + 0.146*dye[2]
+    tl = trinity(*dye)
     tu = (dye[0] - tl)*targetSat*gm; tv = (dye[2] - tl)*targetSat*gm
     u = R - L; v = B - L
     dist = math.sqrt((u - tu)**2 + (v - tv)**2 + 1e-10)
@@ -46,7 +37,7 @@ def zone(R, G, B, engine=0, gamut=0, targetHue=3, targetSat=0.5, zoneRange=0.2, 
         f = tuple(c - d*sc*(1 - min(c, 1)) for c, d in zip(src, dye))
     elif eng == 2:
         sR = L + tu; sB = L + tv; sG = (L - (0.236*sR + 0.146*sB))/0.618
-        n = max(0.236*sR + 0.618*sG + 0.146*sB, 0.00001); ratio = L/n
+        n = max(trinity(sR, sG, sB), 0.00001); ratio = L/n
         f = tuple(c + (s*ratio - c)*pull for c, s in zip(src, (sR, sG, sB)))
         ds = 1/(1 + dist*dyeDensity*1.5*pull)
         f = tuple(c*ds for c in f)
@@ -59,7 +50,7 @@ def zone(R, G, B, engine=0, gamut=0, targetHue=3, targetSat=0.5, zoneRange=0.2, 
 # A pixel of luma L whose chroma (R - L, B - L) equals the target's.
 def at_target(L=0.5, targetHue=3, targetSat=0.5, gamut=0, **_):
     gm = {0: 1.0, 1: 1.8}.get(gamut, 2.5)
-    dye = dye_from_hue(targetHue); tl = 0.236*dye[0] + 0.618*dye[1] + 0.146*dye[2]
+    dye = dye_from_hue(targetHue); tl = trinity(*dye)
     R = L + (dye[0] - tl)*targetSat*gm; B = L + (dye[2] - tl)*targetSat*gm
     G = (L - 0.236*R - 0.146*B)/0.618
     return (round(R, 7), round(G, 7), round(B, 7))
@@ -109,7 +100,5 @@ cases = [
     ("negative source floored", (-0.2, 0.5, 0.4), dict(masterStrength=0)),
 ]
 
-for name, (r, g, b), kw in cases:
-    o = zone(r, g, b, **kw)
-    print('  {"%s", {%r, %r, %r}, {%s}, {%.7ff, %.7ff, %.7ff}},' % (
-        name, r, g, b, ", ".join('{"%s", %r}' % (k, v) for k, v in kw.items()), o[0], o[1], o[2]))
+for name, px, kw in cases:
+    print(pixel_case_row(name, px, kw, zone(*px, **kw), repr))

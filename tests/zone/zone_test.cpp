@@ -41,17 +41,8 @@ KestraneZoneParams record(const Settings& s, int width, int height) {
   p.engine = 0; p.gamut = 0; p.targetHue = 3; p.targetSat = 0.5f; p.zoneRange = 0.2f; p.zoneSoftness = 0.5f;
   p.dyeDensity = 0.4f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.masterStrength = 1;
   p.hudSize = 1; p.hudOnOff = 1;
-  for (const auto& [name, v] : s) {
-    bool known = false;
-#define SET_FIELD(type, field)      \
-  if (name == #field) {             \
-    p.field = static_cast<type>(v); \
-    known = true;                   \
-  }
-    ZONE_PARAMS(SET_FIELD)
-#undef SET_FIELD
-    EXPECT_TRUE(known) << name;
-  }
+  static const std::vector<ktest::Field> fields = KTEST_FIELDS(ZONE_PARAMS, KestraneZoneParams);
+  ktest::setFields(p, fields, s);
   p.width = width;
   p.height = height;
   return p;
@@ -167,13 +158,8 @@ const ktest::PixelCase kPixelCases[] = {
 };
 
 TEST(ZoneEngine, PixelTableOnEveryBackend) {
-  const Settings hudOff{{"hudOnOff", 0}};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    SCOPED_TRACE(b == Backend::CPU ? "CPU" : "OpenCL");
-    ktest::expectPixelTable(harness(), kPixelCases, kPixelTol, hudOff, b);
-  }
-  // The host has no CUDA device: the kernel runs through the launch emulation.
-  ktest::expectPixelTableOnCuda(kPixelCases, kPixelTol, hudOff, [](const Settings& s) { return record(s, 1, 1); });
+  ktest::expectPixelTableOnEveryBackend(harness(), kPixelCases, kPixelTol, {{"hudOnOff", 0}},
+                                        [](const Settings& s) { return record(s, 1, 1); });
 }
 
 TEST(ZoneEngine, OutOfRangeChoicesActAsExponentialSatinAndDwg) {
@@ -223,87 +209,30 @@ TEST(ZoneEngine, OutputIsFlooredAtZeroAndStaysBelowOne) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-// Columns xFrom..xTo of an image, keeping their coordinates.
-khost::Image columns(const khost::Image& img, int xFrom, int xTo) {
-  khost::Image c(OfxRectI{xFrom, img.bounds.y1, xTo + 1, img.bounds.y2});
-  for (int y = c.bounds.y1; y < c.bounds.y2; ++y)
-    for (int x = xFrom; x <= xTo; ++x) std::copy(img.at(x, y), img.at(x, y) + 4, c.at(x, y));
-  return c;
-}
-
-// A flat grey frame rendered with the HUD on and off: the HUD pixels are those that differ.
-struct HudRenders {
-  khost::Image on, off;
-  bool changed(int x, int y) const {
-    const float *a = on.at(x, y), *b = off.at(x, y);
-    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-  }
-  // Bounding box of the HUD pixels in columns xFrom..xTo, in frame coordinates.
-  ktest::Box box(int xFrom, int xTo) const {
-    ktest::Box b = ktest::changedBox(columns(on, xFrom, xTo), columns(off, xFrom, xTo));
-    if (!b.empty()) {
-      b.x1 += xFrom;
-      b.x2 += xFrom;
-    }
-    return b;
-  }
-  long count(int xFrom, int xTo) const {
-    long n = 0;
-    for (int y = 0; y < on.height(); ++y)
-      for (int x = xFrom; x <= xTo; ++x) n += changed(x, y);
-    return n;
-  }
-};
-
-HudRenders hudRenders(int width, int height, Settings s, Backend backend = Backend::CPU) {
-  khost::Image src(OfxRectI{0, 0, width, height});
-  src.fill(0.5f, 0.5f, 0.5f, 0.75f);
-  s.push_back({"hudOnOff", 1});
-  ktest::RenderResult on = harness().render(src, s, backend);
-  s.back().second = 0;
-  ktest::RenderResult off = harness().render(src, s, backend);
-  EXPECT_EQ(on.status, kOfxStatOK);
-  EXPECT_EQ(off.status, kOfxStatOK);
-  for (size_t i = 3; i < on.output.pixels.size(); i += 4) EXPECT_EQ(on.output.pixels[i], 0.75f);
-  return HudRenders{std::move(on.output), std::move(off.output)};
-}
-
 TEST(ZoneHud, GeometryAtTheThresholdWidths) {
   {
-    const HudRenders narrow = hudRenders(800, 300, {});
-    EXPECT_TRUE(ktest::changedBox(narrow.on, narrow.off).empty());
+    const ktest::HudRenders narrow = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {});
+    EXPECT_TRUE(narrow.box().empty());
   }
 
   // 801 wide: margin 25, box 91 x 62, gap 12, circle of diameter 62 left of it.
-  HudRenders m = hudRenders(801, 400, {});
+  ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {});
   ktest::Box box = m.box(674, 800);
-  EXPECT_EQ(box.x1, 685);
-  EXPECT_EQ(box.x2, 776);
-  EXPECT_EQ(box.y1, 24);
-  EXPECT_EQ(box.y2, 86);
+  ktest::expectBox(box, {685, 24, 776, 86});
   EXPECT_EQ(m.count(674, 800), 92 * 63);
   ktest::Box circle = m.box(0, 673);
-  EXPECT_EQ(circle.x1, 612);
-  EXPECT_EQ(circle.x2, 672);
-  EXPECT_EQ(circle.y1, 25);
-  EXPECT_EQ(circle.y2, 85);
+  ktest::expectBox(circle, {612, 25, 672, 85});
 
   // 1920 x 1080 at scale 1: box columns 1640..1860, rows 59..209; circle centre
   // (1535, 134) with radius 75; nothing in the 30-pixel gap between them.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
-    m = hudRenders(1920, 1080, {}, backend);
+    m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
     box = m.box(1611, 1919);
-    EXPECT_EQ(box.x1, 1640);
-    EXPECT_EQ(box.x2, 1860);
-    EXPECT_EQ(box.y1, 59);
-    EXPECT_EQ(box.y2, 209);
+    ktest::expectBox(box, {1640, 59, 1860, 209});
     EXPECT_EQ(m.count(1611, 1919), 221 * 151);
     circle = m.box(0, 1610);
-    EXPECT_EQ(circle.x1, 1461);
-    EXPECT_EQ(circle.x2, 1609);
-    EXPECT_EQ(circle.y1, 60);
-    EXPECT_EQ(circle.y2, 208);
+    ktest::expectBox(circle, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535, 134));
     EXPECT_FALSE(m.changed(1535, 209));  // the circle's top row lies inside the rim
     EXPECT_FALSE(m.changed(1609, 208));  // outside the circle's corner
@@ -311,18 +240,12 @@ TEST(ZoneHud, GeometryAtTheThresholdWidths) {
 
   // Scale 1.5 at 1920 grows the panels but not the margin: box 330 x 225 (331
   // columns, 226 rows), circle 225 across, 45 pixels between circle and box.
-  m = hudRenders(1920, 1080, {{"hudSize", 1.5}});
+  m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {{"hudSize", 1.5}});
   box = m.box(1485, 1919);
-  EXPECT_EQ(box.x1, 1530);
-  EXPECT_EQ(box.x2, 1860);
-  EXPECT_EQ(box.y1, 59);
-  EXPECT_EQ(box.y2, 284);
+  ktest::expectBox(box, {1530, 59, 1860, 284});
   EXPECT_EQ(m.count(1485, 1919), 331 * 226);
   circle = m.box(0, 1529);
-  EXPECT_EQ(circle.x1, 1261);
-  EXPECT_EQ(circle.x2, 1484);
-  EXPECT_EQ(circle.y1, 60);
-  EXPECT_EQ(circle.y2, 283);
+  ktest::expectBox(circle, {1261, 60, 1484, 283});
   EXPECT_EQ(box.x1 - circle.x2 - 1, 45);
 }
 
@@ -424,18 +347,11 @@ TEST(ZoneBackends, CpuOpenCLAndCudaAgreeOnTheChart) {
       {"range 0, scale 1.5", {{"zoneRange", 0}, {"hudSize", 1.5}}},
       {"scale 0.5", {{"engine", 2}, {"targetSat", 0}, {"hudSize", 0.5}}},
   };
-  double worst = 0;
-  for (const Case& c : cases)
-    for (int hud = 0; hud < 2; ++hud) {
-      Settings s = c.s;
-      s.push_back({"hudOnOff", hud});
-      SCOPED_TRACE(std::string(c.name) + (hud ? " HUD" : ""));
-      const KestraneZoneParams p = record(s, chart.width(), chart.height());
-      // HUD line and ring edges are threshold tests on computed distances: a last-bit
-      // difference may flip a pixel between line and background there.
-      worst = std::max(worst, ktest::expectBackendsAgree(harness(), chart, s, &p, kParityTol, hud ? 8 : 0));
-    }
-  std::printf("largest CPU/OpenCL difference: %g\n", worst);
+  // HUD line and ring edges are threshold tests on computed distances: a last-bit
+  // difference may flip a pixel between line and background there.
+  ktest::expectBackendsAgreeHudOffAndOn(harness(), chart, cases, "hudOnOff",
+                                       [&](const Settings& s) { return record(s, chart.width(), chart.height()); },
+                                       kParityTol, 8);
 }
 
 TEST(ZoneBackends, CudaGridCoversWidths16And17) {
