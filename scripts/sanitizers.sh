@@ -30,7 +30,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer: every test but the full-cha
 # paths run in the plain suite; here they would repeat, many times slower, code that
 # the reliability table and the fuzzers already drive under the sanitizers.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error \
-  -E 'AgreeOnTheChart|VectorPathsAgree|EveryCpuPathRendersAsTheScalarTransform'
+  -E 'AgreeOnTheChart|VectorPathsAgree|EveryCpuPath'
 
 step "Fuzzing"
 scripts/fuzz.sh "${KESTRANE_FUZZ_SECONDS:-10}" "$root/build-asan"

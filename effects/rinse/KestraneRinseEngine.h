@@ -98,6 +98,13 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
   ks_hud_box(&f->hud, (p->p_VizHUD > 0 && W > 800) ? 1 : 0, ks_min_i(f->cx - reach, f->bx_s),
              ks_max_i(f->cx + reach, f->bx_e), ks_min_i(f->cy - reach, f->by_s),
              ks_max_i(f->cy + reach, f->by_s + f->bh), H);
+  /* A size far beyond its range (or not a number) draws the ring wider than the
+   * integer geometry above can hold (it saturates from t_sc = 2^16 on): every
+   * pixel may be claimed. */
+  if (!(ks_fabs(f->t_sc) < 65536.0f)) {
+    f->hud.x0 = 0; f->hud.x1 = W;
+    f->hud.y0 = 0; f->hud.y1 = H;
+  }
 }
 
 /* HUD: hue compass with the target dot and the wash line, and the gate box.

@@ -214,38 +214,68 @@ TEST_P(Reliability, ParametersOutsideTheirRangeNeitherCrashNorTouchAlpha) {
 
 // The vector row loops render the HUD only inside the box each engine declares, and
 // each engine or mode choice through its own loop: every path the processor runs must
-// give the scalar transform's pixels, HUD included, at the HUD's threshold width and
-// at full HD, at the default HUD size and the largest.
-TEST_P(Reliability, EveryCpuPathRendersAsTheScalarTransform) {
-  Values hudOn = defaults();
-  for (size_t i = 0; i < page().size(); ++i) {
-    std::string lower = page()[i].name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("hud") == std::string::npos) continue;
-    if (page()[i].kind == ParamInfo::Kind::Boolean) hudOn[i] = 1;
+// give the scalar transform's pixels, HUD included.
+class CpuPaths : public Reliability {
+ protected:
+  // The defaults with the HUD switched on; the HUD's size parameters, if any.
+  Values hudOn(std::vector<size_t>* sizeParams) {
+    Values v = defaults();
+    for (size_t i = 0; i < page().size(); ++i) {
+      std::string lower = page()[i].name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.find("hud") == std::string::npos) continue;
+      if (page()[i].kind == ParamInfo::Kind::Boolean) v[i] = 1;
+      if (page()[i].kind == ParamInfo::Kind::Double) sizeParams->push_back(i);
+    }
+    return v;
   }
-  Values hudLarge = hudOn;
-  for (size_t i = 0; i < page().size(); ++i)
-    if (page()[i].kind == ParamInfo::Kind::Double && page()[i].name.find("hud") == 0) hudLarge[i] = page()[i].max;
+
+  void expectEveryPathAsScalar(const Values& v, const khost::Image& chart) {
+    khost::Image scalar;
+    {
+      ktest::CpuPathScope path("scalar");
+      ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &scalar), kOfxStatOK);
+    }
+    for (const std::string& name : ktest::runnableCpuPaths()) {
+      ktest::CpuPathScope path(name);
+      khost::Image out;
+      ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &out), kOfxStatOK);
+      // Vector math differs from the scalar library in the last bits; a HUD line
+      // edge may move by a pixel where the curve passes a threshold.
+      const ktest::Difference d = ktest::compare(scalar, out, 2e-5);
+      EXPECT_LE(d.count, 24) << name << " at " << chart.width() << "x" << chart.height() << " with "
+                             << describe(page(), v) << ": largest difference " << d.maxAbs << " at " << d.x << ","
+                             << d.y;
+    }
+  }
+};
+
+// At the HUD's threshold width and at full HD, at the default HUD size and the largest.
+TEST_P(CpuPaths, EveryCpuPathRendersAsTheScalarTransform) {
+  std::vector<size_t> sizeParams;
+  const Values on = hudOn(&sizeParams);
+  Values large = on;
+  for (size_t i : sizeParams) large[i] = page()[i].max;
   for (const auto& wh : {std::pair<int, int>{801, 451}, {1920, 1080}}) {
     const khost::Image chart = khost::makeChart(wh.first, wh.second);
-    for (const Values& v : {hudOn, hudLarge}) {
-      khost::Image scalar;
-      {
-        ktest::CpuPathScope path("scalar");
-        ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &scalar), kOfxStatOK);
+    for (const Values& v : {on, large}) expectEveryPathAsScalar(v, chart);
+  }
+}
+
+// A host that ignores a HUD size's range (an old project, a careless script) must not
+// leave HUD pixels outside the box the vector loops trust.
+TEST_P(CpuPaths, EveryCpuPathDrawsTheHudOfAnySizeAsTheScalarTransform) {
+  std::vector<size_t> sizeParams;
+  const Values on = hudOn(&sizeParams);
+  const double sizes[] = {-0.5, 40, 1e15, 1e30, -1e30, kNaN, kInf, -kInf};
+  for (int width : {801, 1203}) {
+    const khost::Image chart = khost::makeChart(width, 330);
+    for (size_t i : sizeParams)
+      for (double size : sizes) {
+        Values v = on;
+        v[i] = size;
+        expectEveryPathAsScalar(v, chart);
       }
-      for (const std::string& name : ktest::runnableCpuPaths()) {
-        ktest::CpuPathScope path(name);
-        khost::Image out;
-        ASSERT_EQ(render(v, &chart, chart.bounds, B::CPU, &out), kOfxStatOK);
-        // Vector math differs from the scalar library in the last bits; a HUD line
-        // edge may move by a pixel where the curve passes a threshold.
-        const ktest::Difference d = ktest::compare(scalar, out, 2e-5);
-        EXPECT_LE(d.count, 24) << name << " at " << wh.first << "x" << wh.second << " with " << describe(page(), v)
-                               << ": largest difference " << d.maxAbs << " at " << d.x << "," << d.y;
-      }
-    }
   }
 }
 
@@ -431,5 +461,6 @@ TEST(ReliabilityExit, BundlesUnloadedAfterTheirStaticsAreGoneDoNotCrash) {
 std::string testName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, Reliability, ::testing::ValuesIn(kreliability::builtEffects()), testName);
+INSTANTIATE_TEST_SUITE_P(EveryEffect, CpuPaths, ::testing::ValuesIn(kreliability::builtEffects()), testName);
 
 }  // namespace
