@@ -147,8 +147,7 @@ KS_FUNC void aether_frame(const KestraneAetherParams* p, int W, int H, AetherFra
     if (reach <= 0.0f) f->hud.on = 0;
   } else {
     /* Geometry a host's NaN or infinite size leaves undefined: every pixel may be claimed. */
-    f->hud.x0 = 0; f->hud.x1 = W;
-    f->hud.y0 = 0; f->hud.y1 = H;
+    ks_hud_box_everywhere(&f->hud);
   }
 }
 

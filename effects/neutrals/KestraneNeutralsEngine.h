@@ -86,8 +86,7 @@ KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, Neutr
     f->hud.y0 = H - 1 - (ks_to_int(ks_floor(f->cy + r)) + 2);
     f->hud.y1 = H - (ks_to_int(ks_floor(f->cy - r)) - 2);
   } else {
-    f->hud.x0 = -16777216; f->hud.x1 = 16777216;
-    f->hud.y0 = -16777216; f->hud.y1 = 16777216;
+    ks_hud_box_everywhere(&f->hud);
   }
 }
 

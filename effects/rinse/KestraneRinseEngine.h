@@ -101,10 +101,7 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
   /* A size far beyond its range (or not a number) draws the ring wider than the
    * integer geometry above can hold (it saturates from t_sc = 2^16 on): every
    * pixel may be claimed. */
-  if (!(ks_fabs(f->t_sc) < 65536.0f)) {
-    f->hud.x0 = 0; f->hud.x1 = W;
-    f->hud.y0 = 0; f->hud.y1 = H;
-  }
+  if (!(ks_fabs(f->t_sc) < 65536.0f)) ks_hud_box_everywhere(&f->hud);
 }
 
 /* HUD: hue compass with the target dot and the wash line, and the gate box.

@@ -219,6 +219,13 @@ KS_FUNC void ks_hud_box(KsHudBox* box, int on, int x_lo, int x_hi, int top, int 
   box->y1 = H - top;
 }
 
+/* A box holding every pixel of any frame, for HUD geometry that a size far outside
+ * its range (or not a number) takes beyond what the integer box can hold. */
+KS_FUNC void ks_hud_box_everywhere(KsHudBox* box) {
+  box->x0 = -16777216; box->x1 = 16777216;
+  box->y0 = -16777216; box->y1 = 16777216;
+}
+
 /* The box-and-wheel HUD: a box 220 x 150 (at 1920 wide, times the HUD size) in the
  * bottom-right corner, 60 in from both edges (the margin scales with the width
  * only), and to its left, `gap` apart (scaled like the box), a wheel as high as the
@@ -257,8 +264,7 @@ KS_FUNC void ks_box_wheel(int on, int W, int H, float hud_size, float gap, KsBox
                H);
   } else {
     box->on = on;
-    box->x0 = -16777216; box->x1 = 16777216;
-    box->y0 = -16777216; box->y1 = 16777216;
+    ks_hud_box_everywhere(box);
   }
 }
 
