@@ -171,6 +171,9 @@ class Processor : public OFX::ImageProcessor {
   }
 
  protected:
+  // The CPU path is chosen once per render, before the bands start.
+  void preProcess() override { _rows = cpuRows(cpuPath()); }
+
   void processImagesOpenCL() override {
     checkGpuImages(_srcImg, _dstImg);
     if (!_pOpenCLCmdQ) OFX::throwSuiteStatusException(kOfxStatFailed);
@@ -203,7 +206,7 @@ class Processor : public OFX::ImageProcessor {
   void multiThreadProcessImages(OfxRectI window) override {
     const OfxRectI& ob = _dstImg->getBounds();
     const int W = _width, H = _height;
-    const KsCpuRowsFn rows = cpuRows(cpuPath());
+    const KsCpuRowsFn rows = _rows;
     const OfxRectI sb = _srcImg ? _srcImg->getBounds() : OfxRectI{0, 0, 0, 0};
     for (int y = window.y1; y < window.y2; ++y) {
       if (_effect.abort()) return;
@@ -235,6 +238,7 @@ class Processor : public OFX::ImageProcessor {
   OFX::Image* _srcImg = nullptr;
   Params _params{};
   int _width = 0, _height = 0;
+  KsCpuRowsFn _rows = nullptr;
 };
 
 template <class Def, class ProcessorT>
