@@ -90,8 +90,9 @@ inline void ks_rows_run(const void* record, int W, int H, int x0, int x1, int y,
   memcpy(&p, record, sizeof p);
   typename E::Frame f;
   E::frame(&p, W, H, &f);
-  int h0 = x1, h1 = x1; /* the HUD's span of this row */
-  if (f.hud.on && y >= f.hud.y0 && y < f.hud.y1 && f.hud.x0 < x1 && f.hud.x1 > x0) {
+  int h0 = x1, h1 = x1; /* the HUD's span of this row; a box turned inside out (a
+                          * negative size) holds no pixel */
+  if (f.hud.on && y >= f.hud.y0 && y < f.hud.y1 && f.hud.x0 < f.hud.x1 && f.hud.x0 < x1 && f.hud.x1 > x0) {
     h0 = f.hud.x0 > x0 ? f.hud.x0 : x0;
     h1 = f.hud.x1 < x1 ? f.hud.x1 : x1;
   }
