@@ -50,7 +50,7 @@ typedef struct {
 } PassFrame;
 #define PASS_PATHS 1
 
-KS_FUNC void pass_band_frame(int on, float hue, float width, float soft, float r_hud, PassBand* b) {
+KS_FUNC void pass_band_frame(int on, float hue, float width, float soft, float r_hud, int hud_on, PassBand* b) {
   b->on = on > 0 ? 1 : 0;
   b->hue = hue;
   b->half_width = width / 2.0f;
@@ -60,9 +60,14 @@ KS_FUNC void pass_band_frame(int on, float hue, float width, float soft, float r
   b->t_hue = hue / 6.0f;
   b->t_half_width = (width / 6.0f) / 2.0f;
   b->t_soft = ks_max(soft / 6.0f, 0.001f);
-  const float a = (b->t_hue - 0.5f) * 6.283185f;
-  b->dot_x = ks_cos(a) * 0.92f * r_hud;
-  b->dot_y = ks_sin(a) * 0.92f * r_hud;
+  /* The ring's dot: only HUD pixels read it, and the GPUs run this part per pixel. */
+  b->dot_x = 0.0f;
+  b->dot_y = 0.0f;
+  if (hud_on) {
+    const float a = (b->t_hue - 0.5f) * 6.283185f;
+    b->dot_x = ks_cos(a) * 0.92f * r_hud;
+    b->dot_y = ks_sin(a) * 0.92f * r_hud;
+  }
 }
 
 KS_FUNC void pass_frame(const KestranePassParams* p, int W, int H, PassFrame* f) {
@@ -72,9 +77,9 @@ KS_FUNC void pass_frame(const KestranePassParams* p, int W, int H, PassFrame* f)
   f->pass_gain = 1.0f - f->rej;
 
   ks_box_wheel((p->hudOnOff > 0 && W > 800) ? 1 : 0, W, H, 1.0f, 30.0f, &f->lay, &f->hud);
-  pass_band_frame(p->band1Enable, p->band1Hue, p->band1Width, p->band1Soft, f->lay.r, &f->band[0]);
-  pass_band_frame(p->band2Enable, p->band2Hue, p->band2Width, p->band2Soft, f->lay.r, &f->band[1]);
-  pass_band_frame(p->band3Enable, p->band3Hue, p->band3Width, p->band3Soft, f->lay.r, &f->band[2]);
+  pass_band_frame(p->band1Enable, p->band1Hue, p->band1Width, p->band1Soft, f->lay.r, f->hud.on, &f->band[0]);
+  pass_band_frame(p->band2Enable, p->band2Hue, p->band2Width, p->band2Soft, f->lay.r, f->hud.on, &f->band[1]);
+  pass_band_frame(p->band3Enable, p->band3Hue, p->band3Width, p->band3Soft, f->lay.r, f->hud.on, &f->band[2]);
 }
 
 /* HUD: gate box in the bottom-right corner and, to its left, a ring with a dot and a
