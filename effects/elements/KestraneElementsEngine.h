@@ -34,9 +34,7 @@ typedef struct {
 } ElementsGrade;
 
 /* Exposure in the 1/2.4 power domain: one EV adds 0.1 there. */
-KS_FUNC float elem_exposure(float v, float ev) {
-  return ks_pow(ks_max(ks_pow(v, 1.0f / 2.4f) + 0.10f * ev, 0.001f), 2.4f);
-}
+KS_FUNC float elem_exposure(float v, float ev) { return ks_exposure24(v, 0.10f * ev); }
 
 /* Organic contrast: a power law about the (floored) pivot. */
 KS_FUNC float elem_contrast(float v, float safe_piv, float contrast) {
@@ -59,40 +57,19 @@ KS_FUNC float elem_highlight(float f, float m_v) { return ks_cushion_keep(f, m_v
 /* AETHER Dye Planckian: the balance shifts densities, weighted by each channel's
  * own anchor, then re-centres them so the Trinity density is unchanged. */
 KS_FUNC void elem_balance_aether(float R, float G, float B, float L, float guard, float g_m,
-                                 float vR, float vG, float vB, float inertia, float* bR,
+                                 float vR, float vG, float vB, float ae_den, float* bR,
                                  float* bG, float* bB) {
-  const float dR = ks_max(1.0f - R, 0.000001f);
-  const float dG = ks_max(1.0f - G, 0.000001f);
-  const float dB = ks_max(1.0f - B, 0.000001f);
-  const float il = 1.0f - L;
-  const float w_i = ks_exp(-(il * il) / ks_max(inertia * KS_PHI, 0.05f));
-  const float aR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
-  const float aG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
-  const float aB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
-  const float b_weight = guard * w_i * g_m;
-  const float sR = dR - vR * b_weight * aR;
-  const float sG = dG - vG * b_weight * aG;
-  const float sB = dB - vB * b_weight * aB;
-  const float d_diff = ks_trinity_luma(sR, sG, sB) - ks_trinity_luma(dR, dG, dB);
-  *bR = 1.0f - (sR - d_diff);
-  *bG = 1.0f - (sG - d_diff);
-  *bB = 1.0f - (sB - d_diff);
+  const float b_weight = guard * ks_aether_inertia(L, ae_den) * g_m;
+  ks_aether_density_shift(R, G, B, vR, vG, vB, b_weight, bR, bG, bB);
 }
 
 /* Linear Offset Legacy: an additive offset, with 96 % of the luma change taken
  * back from every channel alike. */
 KS_FUNC void elem_balance_linear(float R, float G, float B, float L, float guard, float g_m,
-                                 float vR, float vG, float vB, float inertia, float* bR,
+                                 float vR, float vG, float vB, float lin_den, float* bR,
                                  float* bG, float* bB) {
-  const float bal_inertia = ks_exp(-(L * L) / ks_max(inertia, 0.05f));
-  const float weight = guard * (1.0f - bal_inertia) * g_m;
-  const float wR = R + vR * weight;
-  const float wG = G + vG * weight;
-  const float wB = B + vB * weight;
-  const float l_delta = ks_trinity_luma(wR, wG, wB) - L;
-  *bR = wR - 0.96f * l_delta;
-  *bG = wG - 0.96f * l_delta;
-  *bB = wB - 0.96f * l_delta;
+  const float weight = guard * ks_linear_hold(L, lin_den) * g_m;
+  ks_linear_offset(R, G, B, L, vR, vG, vB, weight, bR, bG, bB);
 }
 
 /* Values of one frame: they depend on the record and the frame size only. */
@@ -102,7 +79,7 @@ typedef struct {
   float g_m, g_vol;       /* balance and spectral-volume gains of the colour space */
   float s_reach;          /* the shadow guard is fully open from L = 1/s_reach */
   float vR, vG, vB;       /* balance direction */
-  float inertia;
+  float ae_den, lin_den;  /* inertia widths of the two balance engines */
   float f_thick;
   float safe_piv;         /* contrast pivot as the tone curve uses it */
   float p_v, ran;         /* saturation knee start and range */
@@ -123,13 +100,9 @@ KS_FUNC void elements_frame(const KestraneElementsParams* p, int W, int H, Eleme
   f->vR = 0.15f * p->p_Temp + 0.05f * p->p_Tint;
   f->vG = -0.10f * p->p_Tint;
   f->vB = -0.20f * p->p_Temp + 0.05f * p->p_Tint;
-  f->inertia = p->p_Inertia;
-
-  /* Dye thickness: a push of 0.5 or more gets the full thinning. */
-  const float t_push = ks_max(ks_fabs(p->p_Temp), ks_fabs(p->p_Tint));
-  const float t_blend = ks_min(2.0f * t_push, 1.0f);
-  const float act_thick = (1.0f - p->p_DyeThickness) + 0.94f * p->p_DyeThickness;
-  f->f_thick = (1.0f - t_blend) + act_thick * t_blend;
+  f->ae_den = ks_aether_den(p->p_Inertia);
+  f->lin_den = ks_linear_den(p->p_Inertia);
+  f->f_thick = ks_dye_thickness(ks_max(ks_fabs(p->p_Temp), ks_fabs(p->p_Tint)), p->p_DyeThickness);
 
   f->safe_piv = ks_max(p->p_Pivot, 0.01f);
   f->p_v = 1.0f - ks_min(p->p_EdgeKnee, 1.0f);
@@ -172,9 +145,9 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
 
   float bR, bG, bB;
   if (f->path >= 2)
-    elem_balance_aether(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
+    elem_balance_aether(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->ae_den, &bR, &bG, &bB);
   else
-    elem_balance_linear(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->inertia, &bR, &bG, &bB);
+    elem_balance_linear(R, G, B, L, guard, f->g_m, f->vR, f->vG, f->vB, f->lin_den, &bR, &bG, &bB);
 
   bR = bR * f->f_thick;
   bG = bG * f->f_thick;

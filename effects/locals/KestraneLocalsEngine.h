@@ -113,18 +113,27 @@ KS_FUNC void locals_frame(const KestraneLocalsParams* p, int W, int H, LocalsFra
   f->gate_w = gate_w;
   f->fgate_w = (float)gate_w;
 
-  const float a_s = KS_WHEEL_HUE0 - (p->sourceHue / 6.0f) * 6.2832f;
-  f->sdx = ks_cos(a_s) * r_rad * p->sourceSat;
-  f->sdy = ks_sin(a_s) * r_rad * p->sourceSat;
   f->ring = p->zoneRange * r_rad * 0.5f;
-  const float a_p = KS_WHEEL_HUE0 - (act_PH / 6.0f) * 6.28318f;
-  const float pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
-  f->pdx = ks_cos(a_p) * pdist;
-  f->pdy = ks_sin(a_p) * pdist;
 
   /* Every pixel a panel may claim lies in columns start_x to gx + gate_w and rows
    * by to by + bh (p_Y); the HUD draws nothing outside this box. */
   ks_hud_box(&f->hud, (p->showHUD && !p->showMask && W > 800) ? 1 : 0, start_x, f->gx + gate_w, by, by + bh, H);
+
+  /* The wheels' dots only with the HUD on: the GPU kernels run this part for every
+   * pixel. */
+  f->sdx = 0.0f;
+  f->sdy = 0.0f;
+  f->pdx = 0.0f;
+  f->pdy = 0.0f;
+  if (f->hud.on) {
+    const float a_s = KS_WHEEL_HUE0 - (p->sourceHue / 6.0f) * 6.2832f;
+    f->sdx = ks_cos(a_s) * r_rad * p->sourceSat;
+    f->sdy = ks_sin(a_s) * r_rad * p->sourceSat;
+    const float a_p = KS_WHEEL_HUE0 - (act_PH / 6.0f) * 6.28318f;
+    const float pdist = p->sync ? p->sourceSat * r_rad : act_PS * 0.5f * r_rad;
+    f->pdx = ks_cos(a_p) * pdist;
+    f->pdy = ks_sin(a_p) * pdist;
+  }
 }
 
 /* Within 2.5 t_sc of one of the six hue markers of a wheel (marker i: hue i). The
@@ -231,7 +240,7 @@ KS_FUNC void locals_pixel(int x, int y, float R, float G, float B, float A, cons
     const float b_lock = ks_pow(ks_min(L / 0.15f, 1.0f), 0.5f);
     const float eff = final_pull * b_lock;
     /* Local exposure in a gamma-2.4 domain. */
-    const float y_exp = ks_pow(ks_max(ks_pow(L, 1.0f / 2.4f) + f->ev12 * eff, 0.001f), 2.4f);
+    const float y_exp = ks_exposure24(L, f->ev12 * eff);
     const float k = y_exp / L;
     float dR = R * k, dG = G * k, dB = B * k;
     if (f->path == LOC_ENG_STAIN) {

@@ -116,8 +116,7 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
   const float n_lum = ks_clamp(ks_norm_luma(r_lum, f->log_p), 0.0f, 1.0f);
 
   /* Shadow inertia: towards 1 the engine eases off in the highlights. */
-  const float dark = 1.0f - ks_min(n_lum, 0.999f);
-  const float d_inertia = 1.0f + (dark * dark - 1.0f) * p->inertia;
+  const float d_inertia = ks_shadow_inertia(n_lum, p->inertia, 0.0f);
   const float weight = d_inertia * p->mixStrength;
   const float d_val = f->d_val;
   const float tdR = f->tdR, tdG = f->tdG, tdB = f->tdB;
@@ -132,10 +131,7 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
     const float wR = R + (tdR - 1.0f) * 0.25f * weight;
     const float wG = G + (tdG - 1.0f) * 0.25f * weight;
     const float wB = B + (tdB - 1.0f) * 0.25f * weight;
-    const float l_delta = ks_trinity_luma(wR, wG, wB) - r_lum;
-    pR = wR - l_delta * d_val;
-    pG = wG - l_delta * d_val;
-    pB = wB - l_delta * d_val;
+    ks_luma_takeback(wR, wG, wB, r_lum, d_val, &pR, &pG, &pB);
   } else if (eng == MIX_ENG_EXP) {
     pR = R * ks_exp(-d_val * (1.0f - tdR) * weight);
     pG = G * ks_exp(-d_val * (1.0f - tdG) * weight);

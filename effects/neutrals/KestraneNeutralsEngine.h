@@ -51,15 +51,13 @@ KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, Neutr
   f->deltaB = dyeB - 1.0f;
   /* Wide-gamut and log encodings need a stronger push for the same visible tint. */
   f->g_scale = ks_tint_gamut_gain(p->gamut);
-  f->ae_den = ks_max(p->inertia * KS_PHI, 0.05f);
-  f->lin_den = ks_max(p->inertia, 0.05f);
+  f->ae_den = ks_aether_den(p->inertia);
+  f->lin_den = ks_linear_den(p->inertia);
   f->tint_k = 0.15f * p->toningStrength * f->g_scale;
   f->offR = f->deltaR * 0.15f;
   f->offG = f->deltaG * 0.15f;
   f->offB = f->deltaB * 0.15f;
-  const float t_blend = ks_min(2.0f * p->toningStrength, 1.0f);
-  const float act_thick = (1.0f - p->dyeThickness) + 0.94f * p->dyeThickness;
-  f->f_thick = (1.0f - t_blend) + act_thick * t_blend;
+  f->f_thick = ks_dye_thickness(p->toningStrength, p->dyeThickness);
 
   const float w_sc = (float)W / 1920.0f;
   const float b_sc = w_sc * p->hudSize;
@@ -71,10 +69,6 @@ KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, Neutr
   f->cy = (float)H - m_g - f->radius;
   f->rim = f->radius - 2.0f * b_sc;
   f->dot_r = 5.0f * b_sc;
-  const float t_ang = -(0.666667f * 3.14159f) + ((p->colorDirection - 3.0f) / 6.0f) * 6.28318f;
-  const float t_rad = ks_min(p->toningStrength / 1.5f, 1.1f);
-  f->tx = ks_cos(t_ang) * (bh / 2.5f) * t_rad;
-  f->ty = ks_sin(t_ang) * (bh / 2.5f) * t_rad;
 
   /* The box around the circle, two pixels to spare for rounding; a size beyond any
    * frame (or not a number) takes every pixel. */
@@ -87,6 +81,16 @@ KS_FUNC void neutrals_frame(const KestraneNeutralsParams* p, int W, int H, Neutr
     f->hud.y1 = H - (ks_to_int(ks_floor(f->cy - r)) - 2);
   } else {
     ks_hud_box_everywhere(&f->hud);
+  }
+
+  /* The dot only with the HUD on: the GPU kernels run this part for every pixel. */
+  f->tx = 0.0f;
+  f->ty = 0.0f;
+  if (f->hud.on) {
+    const float t_ang = -(0.666667f * 3.14159f) + ((p->colorDirection - 3.0f) / 6.0f) * 6.28318f;
+    const float t_rad = ks_min(p->toningStrength / 1.5f, 1.1f);
+    f->tx = ks_cos(t_ang) * (bh / 2.5f) * t_rad;
+    f->ty = ks_sin(t_ang) * (bh / 2.5f) * t_rad;
   }
 }
 
@@ -114,33 +118,12 @@ KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, co
   if (f->path == 1) {
     /* In density: the channels outside the dye colour thicken, weighted towards the
      * highlights, and the Trinity density change is handed back to keep luma. */
-    const float dR = ks_max(1.0f - R, 0.000001f);
-    const float dG = ks_max(1.0f - G, 0.000001f);
-    const float dB = ks_max(1.0f - B, 0.000001f);
-    const float dl = 1.0f - L;
-    const float ae_inertia = ks_exp(-(dl * dl) / f->ae_den);
-    const float anchorR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
-    const float anchorG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
-    const float anchorB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
-    const float tint_mod = f->tint_k * ae_inertia;
-    const float dtR = dR - f->deltaR * tint_mod * anchorR;
-    const float dtG = dG - f->deltaG * tint_mod * anchorG;
-    const float dtB = dB - f->deltaB * tint_mod * anchorB;
-    const float d_diff = ks_trinity_luma(dtR, dtG, dtB) - ks_trinity_luma(dR, dG, dB);
-    oR = 1.0f - (dtR - d_diff);
-    oG = 1.0f - (dtG - d_diff);
-    oB = 1.0f - (dtB - d_diff);
+    const float tint_mod = f->tint_k * ks_aether_inertia(L, f->ae_den);
+    ks_aether_density_shift(R, G, B, f->deltaR, f->deltaG, f->deltaB, tint_mod, &oR, &oG, &oB);
   } else {
     /* Additive offset, held back in the shadows, then most of the luma shift undone. */
-    const float dye_inertia = ks_exp(-(L * L) / f->lin_den);
-    const float f_weight = (1.0f - dye_inertia) * p->toningStrength * f->g_scale;
-    const float workR = R + f->offR * f_weight;
-    const float workG = G + f->offG * f_weight;
-    const float workB = B + f->offB * f_weight;
-    const float l_delta = ks_trinity_luma(workR, workG, workB) - L;
-    oR = workR - 0.96f * l_delta;
-    oG = workG - 0.96f * l_delta;
-    oB = workB - 0.96f * l_delta;
+    const float f_weight = ks_linear_hold(L, f->lin_den) * p->toningStrength * f->g_scale;
+    ks_linear_offset(R, G, B, L, f->offR, f->offG, f->offB, f_weight, &oR, &oG, &oB);
   }
 
   oR = oR * f->f_thick;

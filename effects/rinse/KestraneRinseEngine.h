@@ -84,11 +84,6 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
   f->fr = (float)f->r_rad;
   f->fbw = (float)f->bw;
   f->fbh = (float)f->bh;
-  const float t_ang = -2.0944f + ((p->p_H - 3.0f) / 6.0f) * 6.283185f;
-  f->t_cos = ks_cos(t_ang);
-  f->t_sin = ks_sin(t_ang);
-  f->dot_x = f->t_cos * f->fr;
-  f->dot_y = f->t_sin * f->fr;
   f->w_str = ks_min(p->p_Push / 2.0f, 1.0f);
   f->blend = 0.9f * f->w_str;
   /* Both panels; the ring reaches 1.2 t_sc beyond the compass's rim. Taken with
@@ -102,6 +97,20 @@ KS_FUNC void rinse_frame(const KestraneRinseParams* p, int W, int H, RinseFrame*
    * integer geometry above can hold (it saturates from t_sc = 2^16 on): every
    * pixel may be claimed. */
   if (!(ks_fabs(f->t_sc) < 65536.0f)) ks_hud_box_everywhere(&f->hud);
+
+  /* The dot and the wash line only with the HUD on: the GPU kernels run this part
+   * for every pixel. */
+  f->t_cos = 0.0f;
+  f->t_sin = 0.0f;
+  f->dot_x = 0.0f;
+  f->dot_y = 0.0f;
+  if (f->hud.on) {
+    const float t_ang = -2.0944f + ((p->p_H - 3.0f) / 6.0f) * 6.283185f;
+    f->t_cos = ks_cos(t_ang);
+    f->t_sin = ks_sin(t_ang);
+    f->dot_x = f->t_cos * f->fr;
+    f->dot_y = f->t_sin * f->fr;
+  }
 }
 
 /* HUD: hue compass with the target dot and the wash line, and the gate box.
@@ -143,8 +152,7 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
   if (f->path == 0) {
     /* Organic Pigment: push each channel toward the luma by the dye's complement,
      * then compensate density in the shadows. */
-    const float nw = 1.0f - ks_min(n_lum, 0.999f);
-    const float w = 1.0f + ((nw * nw + 0.001f) - 1.0f) * p->p_Inertia;
+    const float w = ks_shadow_inertia(n_lum, p->p_Inertia, 0.001f);
     const float ext_r = (r_lum - f->dyeR * r_lum) * p->p_Push * w;
     const float ext_g = (r_lum - f->dyeG * r_lum) * p->p_Push * w;
     const float ext_b = (r_lum - f->dyeB * r_lum) * p->p_Push * w;

@@ -118,8 +118,7 @@ KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const
   /* Without a log space n is max(L, 0), which is L itself: L is floored above 0. */
   const float n = ks_norm_luma(L, f->log_p);
   const float k_hi = 1.0f - split_quintic_smooth(0.98f, 1.02f, n);
-  const float dark = 1.0f - ks_min(n, 0.999f);
-  const float iw = 1.0f + (dark * dark + 0.001f - 1.0f) * p->dyeInertia;
+  const float iw = ks_shadow_inertia(n, p->dyeInertia, 0.001f);
   const float g = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSoftness, n) * k_hi;
   const float m_hi = split_quintic_smooth(p->splitPivot - p->crossoverSmooth, p->splitPivot + p->crossoverSmooth, n);
   const float m_lo = 1.0f - m_hi;
@@ -139,10 +138,7 @@ KS_FUNC void split_pixel(int x, int y, float R, float G, float B, float A, const
     const float vR = R + (f->loR - 1.0f) * s_lo + (f->hiR - 1.0f) * s_hi;
     const float vG = G + (f->loG - 1.0f) * s_lo + (f->hiG - 1.0f) * s_hi;
     const float vB = B + (f->loB - 1.0f) * s_lo + (f->hiB - 1.0f) * s_hi;
-    const float delta = ks_trinity_luma(vR, vG, vB) - L;
-    pR = vR - delta * d;
-    pG = vG - delta * d;
-    pB = vB - delta * d;
+    ks_luma_takeback(vR, vG, vB, L, d, &pR, &pG, &pB);
   } else if (eng == SPLIT_ENG_EXP) {
     pR = R * ks_exp(-(f->loR * s_lo + f->hiR * s_hi) * d);
     pG = G * ks_exp(-(f->loG * s_lo + f->hiG * s_hi) * d);

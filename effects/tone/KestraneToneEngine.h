@@ -64,8 +64,7 @@ KS_FUNC void tone_frame(const KestraneToneParams* p, int W, int H, ToneFrame* f)
 KS_FUNC float tone_weight(float R, float B, float L, float sat, const KestraneToneParams* p, const ToneFrame* f) {
   const float axis = 1.0f + (ks_sqrt(ks_max(sat, 0.001f)) - 1.0f) * p->axisProtection;
   const float gate = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, L);
-  const float dark = 1.0f - ks_min(L, 0.999f);
-  const float inertia = 1.0f + (dark * dark - 1.0f) * p->inertia;
+  const float inertia = ks_shadow_inertia(L, p->inertia, 0.0f);
   float w = gate * inertia * axis * p->toningStrength * f->gm * 0.45f;
   if (f->skin) w = w * ks_skin_guard(R, B);
   return w;
@@ -126,10 +125,7 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
     const float vR = R + f->delR * w;
     const float vG = G + f->delG * w;
     const float vB = B + f->delB * w;
-    const float delta = ks_trinity_luma(vR, vG, vB) - L;
-    rR = vR - delta;
-    rG = vG - delta;
-    rB = vB - delta;
+    ks_luma_takeback(vR, vG, vB, L, 1.0f, &rR, &rG, &rB);
   } else if (f->path == TONE_ENG_EXP) {
     const float eR = R * ks_exp(-dR * w);
     const float eG = G * ks_exp(-dG * w);

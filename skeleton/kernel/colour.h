@@ -207,6 +207,76 @@ KS_FUNC float ks_hexcone_hue(float r, float g, float b, float mx, float d) {
   return h;
 }
 
+/* Exposure in the 1/2.4 power domain: `add` is added there, floored at 0.001. */
+KS_FUNC float ks_exposure24(float v, float add) {
+  return ks_pow(ks_max(ks_pow(v, 1.0f / 2.4f) + add, 0.001f), 2.4f);
+}
+
+/* Shadow inertia of a normalised luma n: 1 with no inertia, dark^2 (+ eps) at full
+ * inertia, dark = 1 - n. dark is at least 0.001 (a NaN n counts as 0.999), so an eps
+ * of 0 leaves dark^2 exactly as it is. */
+KS_FUNC float ks_shadow_inertia(float n, float inertia, float eps) {
+  const float dark = 1.0f - ks_min(n, 0.999f);
+  return 1.0f + (dark * dark + eps - 1.0f) * inertia;
+}
+
+/* Takes back k of the Trinity luma change of v against L from every channel alike. */
+KS_FUNC void ks_luma_takeback(float vR, float vG, float vB, float L, float k, float* oR, float* oG, float* oB) {
+  const float delta = ks_trinity_luma(vR, vG, vB) - L;
+  *oR = vR - delta * k;
+  *oG = vG - delta * k;
+  *oB = vB - delta * k;
+}
+
+/* Dye thickness of a frame: a push of 0.5 or more gets the full thinning (6 % at a
+ * thickness of 1). */
+KS_FUNC float ks_dye_thickness(float push, float thickness) {
+  const float t_blend = ks_min(2.0f * push, 1.0f);
+  const float act_thick = (1.0f - thickness) + 0.94f * thickness;
+  return (1.0f - t_blend) + act_thick * t_blend;
+}
+
+/* Width of the AETHER balance's inertia and of the linear offset's, from one inertia. */
+KS_FUNC float ks_aether_den(float inertia) { return ks_max(inertia * KS_PHI, 0.05f); }
+KS_FUNC float ks_linear_den(float inertia) { return ks_max(inertia, 0.05f); }
+
+/* AETHER balance weight: a Gaussian in density 1 - L, of width den (ks_aether_den),
+ * so the highlights take the shift. */
+KS_FUNC float ks_aether_inertia(float L, float den) {
+  const float dl = 1.0f - L;
+  return ks_exp(-(dl * dl) / den);
+}
+
+/* AETHER density shift: each channel's density moves by v times the weight, scaled by
+ * its own phi-power anchor, then all are re-centred so the Trinity density is kept. */
+KS_FUNC void ks_aether_density_shift(float R, float G, float B, float vR, float vG, float vB, float weight,
+                                     float* oR, float* oG, float* oB) {
+  const float dR = ks_max(1.0f - R, 0.000001f);
+  const float dG = ks_max(1.0f - G, 0.000001f);
+  const float dB = ks_max(1.0f - B, 0.000001f);
+  const float aR = ks_pow(ks_max(R, 0.000001f), KS_PHI);
+  const float aG = ks_pow(ks_max(G, 0.000001f), KS_PHI);
+  const float aB = ks_pow(ks_max(B, 0.000001f), KS_PHI);
+  const float sR = dR - vR * weight * aR;
+  const float sG = dG - vG * weight * aG;
+  const float sB = dB - vB * weight * aB;
+  const float d_diff = ks_trinity_luma(sR, sG, sB) - ks_trinity_luma(dR, dG, dB);
+  *oR = 1.0f - (sR - d_diff);
+  *oG = 1.0f - (sG - d_diff);
+  *oB = 1.0f - (sB - d_diff);
+}
+
+/* Linear offset's shadow hold: 0 at black, towards 1 in the highlights, over a width
+ * den (ks_linear_den). */
+KS_FUNC float ks_linear_hold(float L, float den) { return 1.0f - ks_exp(-(L * L) / den); }
+
+/* Linear offset: v times the weight added, then 96 % of the luma change against L
+ * taken back. */
+KS_FUNC void ks_linear_offset(float R, float G, float B, float L, float vR, float vG, float vB, float weight,
+                              float* oR, float* oG, float* oB) {
+  ks_luma_takeback(R + vR * weight, G + vG * weight, B + vB * weight, L, 0.96f, oR, oG, oB);
+}
+
 /* ---- HUD geometry and drawing, shared by the engines' overlays ---- */
 
 /* The HUD box of panels that span columns x_lo..x_hi and rows top..bottom (both
