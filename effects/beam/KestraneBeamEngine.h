@@ -70,16 +70,13 @@ KS_FUNC int beam_hud(int x, int y, float L, float oR, float oG, float oB, const 
                      const BeamFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
-  if (pY < f->by_s || pY > f->by_s + f->bh) return 0;
-  const float ny = (float)(f->by_s + f->bh - pY) / f->fbh;
-  if (x >= f->box_1_x && x <= f->box_1_x + f->bw) {
-    const float nx = (float)(x - f->box_1_x) / f->fbw;
+  float nx, ny;
+  if (ks_hud_panel(x, pY, f->box_1_x, f->by_s, f->bw, f->bh, f->fbw, f->fbh, &nx, &ny)) {
     if (ks_fabs(ny - ks_pow(nx, f->curve_e)) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(ny - nx) < 0.005f) return ks_hud_grey(0.2f, hR, hG, hB);
     return ks_hud_dimmed(oR, oG, oB, 0.4f, hR, hG, hB);
   }
-  if (x >= f->box_2_x && x <= f->box_2_x + f->bw) {
-    const float nx = (float)(x - f->box_2_x) / f->fbw;
+  if (ks_hud_panel(x, pY, f->box_2_x, f->by_s, f->bw, f->bh, f->fbw, f->fbh, &nx, &ny)) {
     if (ks_fabs(ny - beam_quintic(p->beamThreshold - p->thresholdSoft, p->beamThreshold + p->thresholdSoft, nx)) <
         0.012f)
       return ks_hud_grey(0.8f, hR, hG, hB);

@@ -54,6 +54,7 @@ typedef struct {
   KsHudBox hud;
   float nR, nG, nB;      /* nucleus colour */
   float ion_e, met_e;    /* zone exponents of the Ionic and Metallic modes */
+  float ion_ok;          /* 1 when ion_e is above 0 (see ks_pow_nonneg_if) */
   float sp2;             /* spread squared, the Covalent bell's width */
   float roll;            /* shadow roll-off, floored */
   int H, bx, by, sz, s_sz, mg;
@@ -67,6 +68,7 @@ KS_FUNC void bond_frame(const KestraneBondParams* p, int W, int H, BondFrame* f)
   const float sp = ks_max(p->bondRange, 0.01f);
   f->ion_e = 1.0f / sp + p->zAxisBias;
   f->met_e = 1.0f / sp - p->zAxisBias;
+  f->ion_ok = ks_pow_nonneg_ok(f->ion_e);
   f->sp2 = sp * sp;
   f->roll = ks_max(p->shadowRolloff, 0.001f);
 
@@ -92,7 +94,7 @@ KS_FUNC void bond_frame(const KestraneBondParams* p, int W, int H, BondFrame* f)
 KS_FUNC float bond_zone(float L, int mode, const BondFrame* f) {
   float z;
   if (mode == BOND_MODE_IONIC) {
-    z = ks_pow(ks_max(1.0f - L, 0.0f), f->ion_e);
+    z = ks_pow_nonneg_if(ks_max(1.0f - L, 0.0f), f->ion_e, f->ion_ok);
   } else if (mode == BOND_MODE_METALLIC) {
     z = ks_pow(ks_max(L, 0.0f), f->met_e);
   } else {
@@ -135,9 +137,8 @@ KS_FUNC int bond_hud(int x, int y, float L, float fR, float fG, float fB, int mo
                      const BondFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
-  if (x >= f->bx && x <= f->bx + f->sz && pY >= f->by && pY <= f->by + f->sz) {
-    const float nx = (float)(x - f->bx) / f->fsz;
-    const float ny = (float)(f->by + f->sz - pY) / f->fsz;
+  float nx, ny;
+  if (ks_hud_panel(x, pY, f->bx, f->by, f->sz, f->sz, f->fsz, f->fsz, &nx, &ny)) {
     const float v = bond_rolloff(bond_zone(nx, mode, f), nx, f);
     if (ks_fabs(ny - v) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - L) < 0.008f) return ks_hud_dimmed(fR, fG, fB, 0.7f, hR, hG, hB);

@@ -156,11 +156,11 @@ KS_FUNC int den_hud(int x, int y, float n, float oR, float oG, float oB, const K
   const int h_size = f->h_size;
   const int by = f->by;
   const int pY = f->H - 1 - y;
-  if (pY < by || pY > f->r_by_max) return 0;
 
-  if (x >= f->r_bx && x <= f->r_bx_max) {
-    const float nx = (float)(x - f->r_bx) / f->gate_w;
-    const float ny = (float)(by + h_size - pY) / (float)h_size;
+  /* Both panels span rows by..by + h_size (r_by_max); the gate box columns
+   * r_bx..r_bx_max, its place across taken over gate_w. */
+  float nx, ny;
+  if (ks_hud_panel(x, pY, f->r_bx, by, f->r_bx_max - f->r_bx, h_size, f->gate_w, (float)h_size, &nx, &ny)) {
     const float g_v = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, nx);
     if (ks_fabs(ny - g_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - n) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
@@ -168,9 +168,9 @@ KS_FUNC int den_hud(int x, int y, float n, float oR, float oG, float oB, const K
   }
 
   if (!f->pigment_hud) return 0;
-  if (x < f->l_bx || x > f->l_bx_max) return 0;
-  const float uv_x = (float)(x - f->l_bx) / (float)h_size;
-  const float uv_y = (float)(by + h_size - pY) / (float)h_size;
+  /* The disc's box: columns l_bx..l_bx_max (l_bx + h_size). */
+  float uv_x, uv_y;
+  if (!ks_hud_panel(x, pY, f->l_bx, by, h_size, h_size, (float)h_size, (float)h_size, &uv_x, &uv_y)) return 0;
   const float u = uv_x - 0.5f, v = uv_y - 0.5f;
   const float d_c = ks_sqrt(u * u + v * v);
   if (!(d_c < 0.5f)) return 0;

@@ -27,38 +27,32 @@ KS_FUNC float duo_q_sm(float low, float high, float v) { return ks_quintic_smoot
 
 KS_FUNC void duo_get_dye_vec(float hue, float* r, float* g, float* b) { ks_dye_from_hue(hue, r, g, b); }
 
-/* One zone's target, worked out once per frame: the target chroma (R - L, B - L) of
- * the dye of its hue at its saturation, the chroma distance within which the pull
- * is full, the fixed softness beyond it and the dye density. */
+/* One zone, worked out once per frame: its chroma zone (the target chroma of the dye
+ * of its hue at its saturation, a fixed softness beyond its range) and the dye
+ * density. */
 typedef struct {
-  float t_u, t_v, e_range, soft, dye;
+  KsChromaZone c;
+  float dye;
 } DuoZone;
 
 KS_FUNC void duo_zone(float hue, float sat, float zone_range, float dye, float g_m, DuoZone* z) {
   float dR, dG, dB;
   duo_get_dye_vec(hue, &dR, &dG, &dB);
-  ks_dye_chroma(dR, dG, dB, sat, g_m, &z->t_u, &z->t_v);
-  z->e_range = zone_range * 0.45f * g_m;
-  z->soft = 0.4f * g_m;
+  ks_chroma_zone(dR, dG, dB, sat, zone_range, 0.4f * g_m, g_m, &z->c);
   z->dye = dye;
 }
 
 /* Pulls the source chroma toward the zone's target, rebuilds green from the Trinity
  * weights, restores the source luma and darkens by the dye sink. */
 KS_FUNC void duo_apply_zone(float red, float blue, float r_lum, const DuoZone* z, float* zR, float* zG, float* zB) {
-  const float u = red - r_lum;
-  const float v = blue - r_lum;
-  const float du = u - z->t_u;
-  const float dv = v - z->t_v;
-  const float dist = ks_sqrt(du * du + dv * dv + 1e-10f);
-  const float pull = ks_zone_pull(dist, z->e_range, z->soft);
-  const float s_r = r_lum + u + (z->t_u - u) * pull;
-  const float s_b = r_lum + v + (z->t_v - v) * pull;
-  const float s_g = ks_trinity_green(r_lum, s_r, s_b);
+  float u, v, dist;
+  const float pull = ks_chroma_zone_pull(&z->c, red, blue, r_lum, &u, &v, &dist);
+  const float s_r = r_lum + u + (z->c.t_u - u) * pull;
+  const float s_b = r_lum + v + (z->c.t_v - v) * pull;
   /* Trinity luma invariant: the moved colour keeps the source's luma. */
-  const float n = ks_max(ks_trinity_luma(s_r, s_g, s_b), 0.00001f);
-  const float keep = r_lum / n;
-  const float dye_scale = 1.0f / (1.0f + dist * z->dye * 1.5f * pull);
+  float s_g;
+  const float keep = ks_trinity_rebuild(r_lum, s_r, s_b, &s_g);
+  const float dye_scale = ks_zone_dye_scale(dist, z->dye, pull);
   *zR = s_r * keep * dye_scale;
   *zG = s_g * keep * dye_scale;
   *zB = s_b * keep * dye_scale;

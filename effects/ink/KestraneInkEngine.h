@@ -33,6 +33,7 @@ typedef struct {
   float aR, aG, aB;    /* absorption exponents per unit weight, -D * 1.6 */
   float btR, btG, btB; /* base tint per channel */
   float in_pow;        /* shadow-weight power, 2.5 * inertia */
+  float in_ok;         /* 1 when that power is above 0 (see ks_pow_nonneg_if) */
   float g_lo, g_hi;    /* highlight gate edges */
   float knee_div;      /* tanh range of the gamut knee */
   KsBoxWheel lay;      /* HUD: the graph box and, 40 apart, the compass */
@@ -54,6 +55,7 @@ KS_FUNC void ink_frame(const KestraneInkParams* p, int W, int H, InkFrame* f) {
   f->btG = 1.0f - 0.12f * f->dG;
   f->btB = 1.0f - 0.12f * f->dB;
   f->in_pow = 2.5f * p->p_Inertia;
+  f->in_ok = ks_pow_nonneg_ok(f->in_pow);
   f->g_lo = p->p_H_Gate - p->p_Gate_Soft;
   f->g_hi = p->p_H_Gate + p->p_Gate_Soft;
   f->knee_div = ks_max(1.0f - p->p_EdgeKnee, 0.01f);
@@ -78,7 +80,7 @@ KS_FUNC int ink_hud(int x, int y, float Y, float fR, float fG, float fB, const I
   float nx, ny;
   if (ks_box_wheel_box(l, x, pY, &nx, &ny)) {
     const float gate_v = 1.0f - ink_q_sm_t(f->g_lo, f->g_hi, nx);
-    const float iner_v = ks_pow(ks_max(1.0f - nx, 0.0f), f->in_pow);
+    const float iner_v = ks_pow_nonneg_if(ks_max(1.0f - nx, 0.0f), f->in_pow, f->in_ok);
     if (ks_fabs(ny - gate_v) < 0.012f || ks_fabs(ny - iner_v) < 0.012f) return ks_hud_grey(1.0f, hR, hG, hB);
     if (ks_fabs(nx - Y) < 0.006f) return ks_hud_grey(0.35f, hR, hG, hB);
     return ks_hud_dimmed(fR, fG, fB, 0.35f, hR, hG, hB);
@@ -106,7 +108,7 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
   const float Y = ks_max(ks_trinity_luma(R, G, B), 0.00001f);
 
   /* Shadow weight: 0^0 is 1, so inertia 0 weighs every pixel fully, also above luma 1. */
-  float w = ks_pow(ks_max(1.0f - Y, 0.0f), f->in_pow);
+  float w = ks_pow_nonneg_if(ks_max(1.0f - Y, 0.0f), f->in_pow, f->in_ok);
   const float s = ks_saturation(R, G, B);
   w = w * ks_mix(1.0f, ks_sqrt(s), p->p_Stab);
   if (f->skin) w = w * ks_skin_guard(R, B);

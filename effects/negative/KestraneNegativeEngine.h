@@ -44,6 +44,7 @@ typedef struct {
   float baR, baG, baB, DmR, DmG, DmB;
   float link3, l;
   float prot_exp, inertia_exp;
+  float inertia_ok; /* 1 when inertia_exp is above 0 (see ks_pow_nonneg_if) */
   float keep_sat, keep_shine;
   int bw, bh, bx_s, by_s, H;
 } NegativeFrame;
@@ -66,6 +67,7 @@ KS_FUNC void negative_frame(const KestraneNegativeParams* p, int W, int H, Negat
   f->l = 6.0f * p->chemicalLinkage;
   f->prot_exp = 2.5f * p->shadowProt;
   f->inertia_exp = 2.5f * p->inertia;
+  f->inertia_ok = ks_pow_nonneg_ok(f->inertia_exp);
   f->keep_sat = 1.0f - p->stability;
   f->keep_shine = 1.0f - p->shine;
 
@@ -91,9 +93,8 @@ KS_FUNC int neg_hud(int x, int y, float fR, float fG, float fB, const KestraneNe
                     const NegativeFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
-  if (x < f->bx_s || x > f->bx_s + f->bw || pY < f->by_s || pY > f->by_s + f->bh) return 0;
-  const float nx = (float)(x - f->bx_s) / (float)f->bw;
-  const float ny = (float)(f->by_s + f->bh - pY) / (float)f->bh;
+  float nx, ny;
+  if (!ks_hud_panel(x, pY, f->bx_s, f->by_s, f->bw, f->bh, (float)f->bw, (float)f->bh, &nx, &ny)) return 0;
   const float c = neg_sat_knee(nx, p->edgeKnee);
   if (ks_fabs(ny - c) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);
   return ks_hud_dimmed(fR, fG, fB, 0.3f, hR, hG, hB);
@@ -130,7 +131,7 @@ KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, co
 
   /* Absorption: falls off towards white, held back below 0.12 luma. */
   const float sunya = ks_pow(ks_clamp(Y / 0.12f, 0.0f, 1.0f), f->prot_exp);
-  const float weight = f->w0 * ks_pow(ks_max(1.0f - Y, 0.0f), f->inertia_exp) * sunya;
+  const float weight = f->w0 * ks_pow_nonneg_if(ks_max(1.0f - Y, 0.0f), f->inertia_exp, f->inertia_ok) * sunya;
   const float pR = R * ks_exp(-weight * cR);
   const float pG = G * ks_exp(-weight * cG);
   const float pB = B * ks_exp(-weight * cB);

@@ -109,9 +109,8 @@ KS_FUNC int punch_hud(int x, int y, float n, float oR, float oG, float oB, int e
                       const KestranePunchParams* p, const PunchFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
-  if (x < f->bx || x > f->bx + f->bh || pY < f->bys || pY > f->bys + f->bh) return 0;
-  const float nx = (float)(x - f->bx) / f->fbh;
-  const float ny = (float)(f->bys + f->bh - pY) / f->fbh;
+  float nx, ny;
+  if (!ks_hud_panel(x, pY, f->bx, f->bys, f->bh, f->bh, f->fbh, f->fbh, &nx, &ny)) return 0;
   const float ps = punch_strength(eng, nx, nx, p, f);
   float curve;
   if (eng == PUNCH_ENG_AETHER) {

@@ -86,9 +86,8 @@ KS_FUNC int silver_hud(int x, int y, float n_lum, float cR, float cG, float cB, 
                        const SilverFrame* f, float* hR, float* hG, float* hB) {
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
-  if (x < f->bx || x > f->bx + f->bw || pY < f->bys || pY > f->bys + f->bh) return 0;
-  const float nx = (float)(x - f->bx) / f->fbw;
-  const float ny = (float)(f->bys + f->bh - pY) / f->fbh;
+  float nx, ny;
+  if (!ks_hud_panel(x, pY, f->bx, f->bys, f->bw, f->bh, f->fbw, f->fbh, &nx, &ny)) return 0;
   if (ny < 0.05f) {
     const float ny_n = 20.0f * ny;
     if (nx < 0.33f && ny_n < p->redWeight) return ks_hud_rgb(0.8f, 0.2f, 0.2f, hR, hG, hB);

@@ -96,15 +96,12 @@ KS_FUNC int trim_hud(int x, int y, float luma, float fR, float fG, float fB, con
   if (!f->hud.on) return 0;
   const int pY = f->H - 1 - y;
   const int bh = f->bh;
-  if (x >= f->gx && x <= f->gx + bh && pY >= f->bys && pY <= f->bys + bh) {
-    const float nx = (float)(x - f->gx) / f->fbh;
-    const float ny = (float)(f->bys + bh - pY) / f->fbh;
+  float nx, ny;
+  if (ks_hud_panel(x, pY, f->gx, f->bys, bh, bh, f->fbh, f->fbh, &nx, &ny)) {
     const float g_v = ks_gate_mask(p->shadowGate, p->highlightGate, TRIM_GATE_SOFT, nx);
     if (ks_fabs(ny - g_v) < 0.015f) return ks_hud_grey(0.8f, hR, hG, hB);
     if (ks_fabs(nx - luma) < 0.006f) return ks_hud_grey(0.4f, hR, hG, hB);
-  } else if (x >= f->sx && x <= f->sx + bh && pY >= f->bys && pY <= f->bys + bh) {
-    const float nx = (float)(x - f->sx) / f->fbh;
-    const float ny = (float)(f->bys + bh - pY) / f->fbh;
+  } else if (ks_hud_panel(x, pY, f->sx, f->bys, bh, bh, f->fbh, f->fbh, &nx, &ny)) {
     /* The curve shows the knee unscaled by the colour space, over a span of 1 - knee. */
     const float knee_v = ks_tanh_knee(nx, p->gamutKnee, 1.0f - p->gamutKnee);
     if (ks_fabs(ny - knee_v) < 0.015f) return ks_hud_grey(1.0f, hR, hG, hB);

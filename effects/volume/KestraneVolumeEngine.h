@@ -48,15 +48,6 @@ KS_FUNC float vol_sat_knee(float s, float piv) {
   return ks_tanh_knee(s, piv, 1.0f - piv);
 }
 
-/* ks_pow_nonneg for an exponent taken from the record: `ok` is 1 when the frame has
- * found the exponent positive, where the zero-base shortcut holds, and 0 otherwise,
- * where z is 0 and this is the plain power. A multiply, not a test, for the reason
- * ks_pow_nonneg gives. */
-KS_FUNC float vol_pow_nonneg(float v, float y, float ok) {
-  const float z = ok * (1.0f - ks_min(v * 1.2676506e30f * 1.2676506e30f, 1.0f));
-  return ks_pow(v + z, y) * (1.0f - z);
-}
-
 /* Values of one frame: they depend on the record and the frame size only. */
 typedef struct {
   int path; /* the engine: 0 Radial, 1 Volume, 2 AETHER */
@@ -67,7 +58,7 @@ typedef struct {
   float piv;            /* saturation knee start */
   float t_h;            /* target hue on the hexcone circle */
   float half_w, soft_w; /* hue window: full up to half_w, gone at soft_w */
-  float slope_ok;       /* 1 when the density slope is positive (see vol_pow_nonneg) */
+  float slope_ok;       /* 1 when the density slope is positive (see ks_pow_nonneg_if) */
   /* HUD: gate box, compression box and hue circle, rows counted upward */
   int H, bh, bys, bw, gx, sx;
   float c_rad, ccx, ccy, target_ang, hue_arc;
@@ -85,7 +76,7 @@ KS_FUNC void volume_frame(const KestraneVolumeParams* p, int W, int H, VolumeFra
   f->t_h = t_h - 6.0f * ks_floor(t_h / 6.0f);
   f->half_w = p->hueWidth * 0.5f;
   f->soft_w = f->half_w + p->hueSoft;
-  f->slope_ok = p->slope > 0.0f ? 1.0f : 0.0f;
+  f->slope_ok = ks_pow_nonneg_ok(p->slope);
 
   const float bsc = (float)W / 1920.0f;
   const float tsc = bsc * p->hudSize;
@@ -128,19 +119,15 @@ KS_FUNC int vol_hud(int x, int y, float fR, float fG, float fB, const KestraneVo
   const int pY = f->H - 1 - y;
   if (pY < bys || pY > bys + bh) return 0;
 
-  float k;
-  if (x >= gx && x <= gx + bw) {
-    const float nx = (float)(x - gx) / (float)bw;
-    const float ny = (float)(bys + bh - pY) / (float)bh;
+  float k, nx, ny;
+  if (ks_hud_panel(x, pY, gx, bys, bw, bh, (float)bw, (float)bh, &nx, &ny)) {
     const float sc_v = nx < p->shadowGate ? 1.0f - ks_quintic_smooth(0.0f, p->shadowGate, nx) : 0.0f;
     const float hc_v = nx > p->highlightGate ? ks_quintic_smooth(p->highlightGate, 1.0f, nx) : 0.0f;
     if (ks_fabs(ny - sc_v) < 0.02f || ks_fabs(ny - hc_v) < 0.02f) return ks_hud_grey(0.9f, hR, hG, hB);
     k = 0.4f;
-  } else if (x >= sx && x <= sx + bw) {
-    const float mx_h = (float)(x - sx) / (float)bw;
-    const float curve = vol_sat_knee(mx_h, f->piv);
-    const float ny2 = (float)(bys + bh - pY) / (float)bh;
-    if (ks_fabs(ny2 - curve) < 0.02f) return ks_hud_grey(1.0f, hR, hG, hB);
+  } else if (ks_hud_panel(x, pY, sx, bys, bw, bh, (float)bw, (float)bh, &nx, &ny)) {
+    const float curve = vol_sat_knee(nx, f->piv);
+    if (ks_fabs(ny - curve) < 0.02f) return ks_hud_grey(1.0f, hR, hG, hB);
     k = 0.4f;
   } else {
     const float c_rad = f->c_rad;
@@ -199,7 +186,7 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
 
   /* Subtractive density: saturated shadows darken. */
   /* Every grey pixel has a zero saturation here. */
-  const float d_slope = vol_pow_nonneg(ks_max(compsat, 0.0f), p->slope, f->slope_ok);
+  const float d_slope = ks_pow_nonneg_if(ks_max(compsat, 0.0f), p->slope, f->slope_ok);
   const float d_str = p->loDens * lo_w * g_scale * mask * d_slope;
   const float d_div = 1.0f / (1.0f + (1.5f * d_str + 0.000001f));
   oR *= d_div;

@@ -38,8 +38,8 @@ typedef struct {
   int path; /* the engine */
   KsHudBox hud;
   float dyeR, dyeG, dyeB; /* target dye */
-  float t_u, t_v;         /* target chroma (R - L, B - L) */
-  float g_m, e_range, soft_den;
+  KsChromaZone zone;      /* target chroma (R - L, B - L), range and softness */
+  float g_m;
   KsBoxWheel lay; /* HUD: the gate box and the chroma circle */
 } ZoneFrame;
 #define ZONE_PATHS 4
@@ -50,9 +50,8 @@ KS_FUNC void zone_frame(const KestraneZoneParams* p, int W, int H, ZoneFrame* f)
   f->path = ks_choice(p->engine, ENG_EXP, ENG_EXP);
   f->g_m = ks_chroma_gamut_scale(p->gamut);
   zone_dye_from_hue(p->targetHue, &f->dyeR, &f->dyeG, &f->dyeB);
-  ks_dye_chroma(f->dyeR, f->dyeG, f->dyeB, p->targetSat, f->g_m, &f->t_u, &f->t_v);
-  f->e_range = p->zoneRange * 0.45f * f->g_m;
-  f->soft_den = ks_max(p->zoneSoftness * f->g_m, 0.01f);
+  ks_chroma_zone(f->dyeR, f->dyeG, f->dyeB, p->targetSat, p->zoneRange, ks_max(p->zoneSoftness * f->g_m, 0.01f),
+                 f->g_m, &f->zone);
   ks_box_wheel((p->hudOnOff && W > 800) ? 1 : 0, W, H, p->hudSize, 30.0f, &f->lay, &f->hud);
 }
 
@@ -97,18 +96,14 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
   const float gate = ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, L);
 
   /* Distance of the pixel's chroma from the target's, and the pull inside the zone. */
-  const float u = R - L;
-  const float v = B - L;
-  const float du = u - f->t_u;
-  const float dv = v - f->t_v;
-  const float dist = ks_sqrt(du * du + dv * dv + 1e-10f);
-  const float pull = ks_zone_pull(dist, f->e_range, f->soft_den);
+  float u, v, dist;
+  const float pull = ks_chroma_zone_pull(&f->zone, R, B, L, &u, &v, &dist);
 
   float fR, fG, fB;
   if (eng == ENG_VEC) {
     /* Move the chroma toward the target; green keeps the Trinity luma. */
-    const float nu = u + (f->t_u - u) * pull;
-    const float nv = v + (f->t_v - v) * pull;
+    const float nu = u + (f->zone.t_u - u) * pull;
+    const float nv = v + (f->zone.t_v - v) * pull;
     fR = L + nu;
     fB = L + nv;
     fG = ks_trinity_green(L, fR, fB);
@@ -123,15 +118,14 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
     fB = B - f->dyeB * scale * (1.0f - ks_min(B, 1.0f));
   } else if (eng == ENG_LUM) {
     /* The target chroma at this pixel's luma, renormalised to that luma. */
-    const float sR = L + f->t_u;
-    const float sB = L + f->t_v;
-    const float sG = ks_trinity_green(L, sR, sB);
-    const float n = ks_max(ks_trinity_luma(sR, sG, sB), 0.00001f);
-    const float ratio = L / n;
+    const float sR = L + f->zone.t_u;
+    const float sB = L + f->zone.t_v;
+    float sG;
+    const float ratio = ks_trinity_rebuild(L, sR, sB, &sG);
     fR = R + (sR * ratio - R) * pull;
     fG = G + (sG * ratio - G) * pull;
     fB = B + (sB * ratio - B) * pull;
-    const float d_scale = 1.0f / (1.0f + dist * p->dyeDensity * 1.5f * pull);
+    const float d_scale = ks_zone_dye_scale(dist, p->dyeDensity, pull);
     fR = fR * d_scale;
     fG = fG * d_scale;
     fB = fB * d_scale;

@@ -120,15 +120,24 @@ KS_FUNC float ks_soft_knee(float x, float t, float k) {
   return (t - k) + k * d * (2.0f - d);
 }
 
-/* v^y for a base v >= 0 (not NaN) and an exponent y > 0: exactly ks_pow(v, y). The
- * CPU's vector power takes a slow scalar path for a zero base, which blacks and
- * primaries bring often, so a zero base takes 1^y times 0 instead. z is 1 for v = 0
- * and 0 for every positive v (2^200 lifts even the smallest to 1 or more); written as
- * arithmetic because the compiler folds a test back into the power's argument. */
-KS_FUNC float ks_pow_nonneg(float v, float y) {
-  const float z = 1.0f - ks_min(v * 1.2676506e30f * 1.2676506e30f, 1.0f);
+/* v^y for a base v that is +0, positive or NaN: exactly ks_pow(v, y). The CPU's
+ * vector power takes a slow scalar path for a zero base, which blacks and primaries
+ * bring often, so where `ok` is 1 (the caller has found y > 0, where 0^y is 0) a
+ * zero base takes 1^y times 0 instead. z is ok for v = 0 and 0 for every positive or
+ * NaN v (2^200 lifts even the smallest to 1 or more; a NaN loses to 1 in ks_min);
+ * with ok 0 it is 0 and this is the plain power, 0^0 = 1 and 0^-y = inf included.
+ * Written as arithmetic because the compiler folds a test back into the power's
+ * argument. */
+KS_FUNC float ks_pow_nonneg_if(float v, float y, float ok) {
+  const float z = ok * (1.0f - ks_min(v * 1.2676506e30f * 1.2676506e30f, 1.0f));
   return ks_pow(v + z, y) * (1.0f - z);
 }
+
+/* The `ok` of ks_pow_nonneg_if for an exponent y: 1 when y > 0, 0 otherwise (NaN too). */
+KS_FUNC float ks_pow_nonneg_ok(float y) { return y > 0.0f ? 1.0f : 0.0f; }
+
+/* ks_pow_nonneg_if for an exponent known to be above 0. */
+KS_FUNC float ks_pow_nonneg(float v, float y) { return ks_pow_nonneg_if(v, y, 1.0f); }
 
 /* ---- Shared by several engines: choices, working-space scales, zones, knees ---- */
 
@@ -277,6 +286,57 @@ KS_FUNC void ks_linear_offset(float R, float G, float B, float L, float vR, floa
   ks_luma_takeback(R + vR * weight, G + vG * weight, B + vB * weight, L, 0.96f, oR, oG, oB);
 }
 
+/* A chroma zone of Duo and Zone, worked out once per frame: the target chroma
+ * (R - L, B - L) of a dye, the chroma distance within which the pull is full and the
+ * softness beyond it. */
+typedef struct {
+  float t_u, t_v, range, soft;
+} KsChromaZone;
+
+/* The zone of a dye at a saturation; its range is zone_range 0.45 times the
+ * working-space scale g_m, its softness (above 0) the engine's own. */
+KS_FUNC void ks_chroma_zone(float dR, float dG, float dB, float sat, float zone_range, float soft, float g_m,
+                            KsChromaZone* z) {
+  ks_dye_chroma(dR, dG, dB, sat, g_m, &z->t_u, &z->t_v);
+  z->range = zone_range * 0.45f * g_m;
+  z->soft = soft;
+}
+
+/* A pixel's chroma (u, v) = (r - L, b - L), its distance from the zone's target (the
+ * 1e-10 keeps the root off zero) and, returned, the zone's pull on it. */
+KS_FUNC float ks_chroma_zone_pull(const KsChromaZone* z, float r, float b, float L, float* u, float* v, float* dist) {
+  *u = r - L;
+  *v = b - L;
+  const float du = *u - z->t_u;
+  const float dv = *v - z->t_v;
+  *dist = ks_sqrt(du * du + dv * dv + 1e-10f);
+  return ks_zone_pull(*dist, z->range, z->soft);
+}
+
+/* Green that gives red r and blue b the Trinity luma L (see ks_trinity_green) and,
+ * returned, the factor that brings the rebuilt colour's luma, floored, back to L. */
+KS_FUNC float ks_trinity_rebuild(float L, float r, float b, float* g) {
+  *g = ks_trinity_green(L, r, b);
+  const float n = ks_max(ks_trinity_luma(r, *g, b), 0.00001f);
+  return L / n;
+}
+
+/* Darkening of a zone's dye: more with the distance moved, the density and the pull. */
+KS_FUNC float ks_zone_dye_scale(float dist, float dye, float pull) {
+  return 1.0f / (1.0f + dist * dye * 1.5f * pull);
+}
+
+/* Whether the pixel in column x and row pY lies in the panel of columns x0..x0 + w
+ * and rows y0..y0 + h (rows counted downward); if so, nx and ny are its place there,
+ * 0 to 1 rightward and upward: the offsets over fw and fh, the panel's sides as the
+ * HUD keeps them. */
+KS_FUNC int ks_hud_panel(int x, int pY, int x0, int y0, int w, int h, float fw, float fh, float* nx, float* ny) {
+  if (!(x >= x0 && x <= x0 + w && pY >= y0 && pY <= y0 + h)) return 0;
+  *nx = (float)(x - x0) / fw;
+  *ny = (float)(y0 + h - pY) / fh;
+  return 1;
+}
+
 /* ---- HUD geometry and drawing, shared by the engines' overlays ---- */
 
 /* The HUD box of panels that span columns x_lo..x_hi and rows top..bottom (both
@@ -341,10 +401,7 @@ KS_FUNC void ks_box_wheel(int on, int W, int H, float hud_size, float gap, KsBox
 /* Whether the pixel in column x and row pY lies in the layout's box; if so, nx and
  * ny are its place there, 0 to 1 rightward and upward. */
 KS_FUNC int ks_box_wheel_box(const KsBoxWheel* l, int x, int pY, float* nx, float* ny) {
-  if (!(x >= l->box_x && x <= l->box_x + l->bw && pY >= l->by && pY <= l->by + l->bh)) return 0;
-  *nx = (float)(x - l->box_x) / l->fbw;
-  *ny = (float)(l->by + l->bh - pY) / l->fbh;
-  return 1;
+  return ks_hud_panel(x, pY, l->box_x, l->by, l->bw, l->bh, l->fbw, l->fbh, nx, ny);
 }
 
 /* A HUD pixel's colour: each sets it and returns 1, for a panel's `return`. */

@@ -255,7 +255,7 @@ TEST(VolumeEngine, ZeroSafePowerIsThePlainPower) {
     VolumeFrame f;
     volume_frame(&p, 1920, 1080, &f);
     for (float v : bases) {
-      const float got = vol_pow_nonneg(v, y, f.slope_ok), want = powf(v, y);
+      const float got = ks_pow_nonneg_if(v, y, f.slope_ok), want = powf(v, y);
       EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want)))
           << v << " ^ " << y << ": " << got << " against " << want;
     }
