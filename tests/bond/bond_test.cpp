@@ -191,26 +191,19 @@ ktest::Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend:
 }
 
 TEST(BondHud, GeometryAtTheThresholdWidthsAndSizes) {
-  struct Case {
-    const char* name;
-    int W, H;
-    double hudSize;
-    ktest::Box box;  // swatch's left column to the box's right column, rows mg - 1 to mg - 1 + sz
-  } cases[] = {
+  // Boxes from the swatch's left column to the box's right column, rows mg - 1 to mg - 1 + sz.
+  const std::vector<ktest::HudBoxCase> cases{
       // 1001: b_sc 0.52135, box 78, margin 31, swatch 20: box 892-970, swatch 862-882.
-      {"1001", 1001, 300, 1.0, {862, 30, 970, 108}},
+      {{0, 0, 1001, 300}, 1.0, Backend::CPU, {862, 30, 970, 108}},
+      {{0, 0, 1001, 300}, 1.0, Backend::OpenCL, {862, 30, 970, 108}},
       // 1920: box columns 1710-1860, swatch 1660-1700, rows 59 to 209.
-      {"1920", 1920, 400, 1.0, {1660, 59, 1860, 209}},
+      {{0, 0, 1920, 400}, 1.0, Backend::CPU, {1660, 59, 1860, 209}},
+      {{0, 0, 1920, 400}, 1.0, Backend::OpenCL, {1660, 59, 1860, 209}},
       // HUD size 1.5: box 225, swatch 60, the margin stays 60.
-      {"1920 size 1.5", 1920, 400, 1.5, {1565, 59, 1860, 284}},
+      {{0, 0, 1920, 400}, 1.5, Backend::CPU, {1565, 59, 1860, 284}},
+      {{0, 0, 1920, 400}, 1.5, Backend::OpenCL, {1565, 59, 1860, 284}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::Box box = hudBox(OfxRectI{0, 0, c.W, c.H}, {{"hudSize", c.hudSize}}, b);
-      ktest::expectBox(box, c.box);
-    }
-  }
+  ktest::expectHudBoxes(harness(), "hudOnOff", "hudSize", cases, 0.45f);
   EXPECT_TRUE(hudBox(OfxRectI{0, 0, 1000, 300}, {}).empty());
   EXPECT_TRUE(hudBox(OfxRectI{0, 0, 1000, 300}, {}, Backend::OpenCL).empty());
 }

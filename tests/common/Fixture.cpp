@@ -577,6 +577,47 @@ void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels)
             0);
 }
 
+void expectBoxBesideWheel(const HudRenders& m, int split, const Box& box, long count, const Box& wheel) {
+  const int right = m.on.width() - 1;
+  expectBox(m.box(split, right), box);
+  EXPECT_EQ(m.count(split, right), count);
+  expectBox(m.box(0, split - 1), wheel);
+}
+
+void expectHudBoxes(EffectHarness& h, const std::string& hudSwitch, const std::string& sizeParam,
+                    const std::vector<HudBoxCase>& cases, float v, const HudCaseCheck& more) {
+  for (const HudBoxCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, " + sizeParam + " " + std::to_string(c.size) +
+                 (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
+    const HudRenders m = hudRenders(h, hudSwitch, c.bounds, {{sizeParam, c.size}}, c.backend, v);
+    expectBox(m.box(), c.box);
+    if (more) more(c, m);
+  }
+}
+
+void expectHudPanels(EffectHarness& h, const std::string& hudSwitch, const OfxRectI& bounds, const Settings& s,
+                     const HudPanels& panels, HudOff off, int channels, const std::optional<Box>& box) {
+  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
+    const HudRenders m = hudRenders(h, hudSwitch, flatFrame(bounds), s, b, off == HudOff::CPU ? Backend::CPU : b);
+    if (box) expectBox(m.box(), *box);
+    expectHudPixels(m, panels, channels);
+  }
+}
+
+BoxAndWheelLayout::BoxAndWheelLayout(int W, int H, double hudSize, int boxX, int boxW, int boxH, int byS, float cx,
+                                     float cy, float r)
+    : W(W), H(H), hudSize(hudSize), boxX(boxX), boxW(boxW), boxH(boxH), byS(byS), cx(cx), cy(cy), r(r) {}
+
+BoxAndWheelLayout::BoxAndWheelLayout(int W, int H, double hudSize, int boxX, int boxRight, int boxH, int wheelX)
+    : BoxAndWheelLayout(W, H, hudSize, boxX, boxRight - boxX, boxH, H - (W - boxRight) - boxH, 0, 0, boxH / 2.0f) {
+  cx = wheelX + r;
+  cy = byS + r;
+}
+
+HudPanels BoxAndWheelLayout::panels() const {
+  return {H, {{boxX, byS, boxX + boxW, byS + boxH}}, {{cx, cy, r}}};
+}
+
 namespace {
 // Renders a 64 x 32 chart through a fresh instance with the images claiming these
 // formats; checks the status and the host's image counts.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +346,69 @@ long expectSamePixels(int width, int height, const PixelSet& got, const PixelSet
 // The HUD pixels (as changed(x, y, channels) finds them) are exactly those `claimed`
 // names (a PixelSet or HudPanels), and at least one.
 void expectHudPixels(const HudRenders& m, const PixelSet& claimed, int channels = 3);
+
+// The HUD pixels in columns `split` to the frame's right edge (the box) span `box` and
+// number `count`; those left of `split` (the wheel) span `wheel`.
+void expectBoxBesideWheel(const HudRenders& m, int split, const Box& box, long count, const Box& wheel);
+
+// A frame, a HUD size and a back-end, and the bounding box of the HUD drawn there
+// (relative to the frame's origin, rows upward; empty: no HUD).
+struct HudBoxCase {
+  OfxRectI bounds;
+  double size;
+  Backend backend;
+  Box box;
+};
+// Further checks a test makes on a case's renders.
+using HudCaseCheck = std::function<void(const HudBoxCase&, const HudRenders&)>;
+// Each case rendered over a flat frame of grey v with its size given to `sizeParam`:
+// the HUD's bounding box is the case's; then `more` on the same renders.
+void expectHudBoxes(EffectHarness& h, const std::string& hudSwitch, const std::string& sizeParam,
+                    const std::vector<HudBoxCase>& cases, float v = 0.5f, const HudCaseCheck& more = nullptr);
+
+// Which back-end renders the HUD-off frame: the HUD-on render's own, or the CPU's
+// (outside the HUD every back-end must write what the CPU does).
+enum class HudOff { SameBackend, CPU };
+
+// A flat grey frame rendered on the CPU and on OpenCL: the HUD pixels (as
+// changed(x, y, channels) finds them) are exactly those `panels` names, and their
+// bounding box is `box` when one is given.
+void expectHudPanels(EffectHarness& h, const std::string& hudSwitch, const OfxRectI& bounds, const Settings& s,
+                     const HudPanels& panels, HudOff off = HudOff::SameBackend, int channels = 3,
+                     const std::optional<Box>& box = std::nullopt);
+
+// A HUD of one box with a wheel (a disc) left of it, in columns and rows p_Y counted
+// downward from the top row.
+struct BoxAndWheelLayout {
+  int W, H;
+  double hudSize;
+  int boxX, boxW, boxH, byS;  // box: left column, width, height, top row
+  float cx, cy, r;            // wheel centre and radius
+  BoxAndWheelLayout(int W, int H, double hudSize, int boxX, int boxW, int boxH, int byS, float cx, float cy,
+                    float r);
+  // From the box's first and last columns, its height and the column just left of the
+  // wheel: the wheel's diameter is the box's height, both share their top row, and the
+  // margin below the box is the one right of it.
+  BoxAndWheelLayout(int W, int H, double hudSize, int boxX, int boxRight, int boxH, int wheelX);
+  // The pixels the panels cover, from the layout alone.
+  HudPanels panels() const;
+};
+
+// Each layout (with W, H, hudSize and panels()) rendered at its frame size, its HUD
+// size given to `sizeParam` and then `s`: on the CPU and on OpenCL the HUD's bounding
+// box is boxes[n] and its pixels exactly the layout's panels.
+template <class Layout, size_t N>
+void expectHudLayouts(EffectHarness& h, const std::string& hudSwitch, const std::string& sizeParam,
+                      const Layout (&layouts)[N], const Box (&boxes)[N], const Settings& s = {},
+                      HudOff off = HudOff::SameBackend) {
+  for (size_t n = 0; n < N; ++n) {
+    const Layout& L = layouts[n];
+    SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
+    Settings t{{sizeParam, L.hudSize}};
+    t.insert(t.end(), s.begin(), s.end());
+    expectHudPanels(h, hudSwitch, {0, 0, L.W, L.H}, t, L.panels(), off, 3, boxes[n]);
+  }
+}
 
 // Rows of one HUD column drawn white, as the expected-value scripts print them.
 struct HudCurveCase {

@@ -208,23 +208,11 @@ TEST(DuoEngine, FloorsAtZeroAndTheKneeStaysBelowOne) {
 
 // ---- HUD ----------------------------------------------------------------------------
 
-struct HudLayout {
-  int W, H;
-  double hudSize;
-  int boxX, boxW, boxH, byS;  // box: left column, width, height, top row counted downward
-  float cx, cy, r;            // disc centre (cy counted downward) and radius
-};
-
-// The pixels the panels cover, from the layout alone.
-ktest::HudPanels panels(const HudLayout& L) {
-  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
-}
-
 TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
   {
     EXPECT_TRUE(ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {{"hudSize", 1.5}}).box().empty());
   }
-  const HudLayout layouts[] = {
+  const ktest::BoxAndWheelLayout layouts[] = {
       // 801 wide: scale 0.4172, margin 25, box 91 x 62, gap 12, disc radius 31.
       {801, 400, 1.0, 685, 91, 62, 313, 642.0f, 344.0f, 31.0f},
       // 1920 x 1080: margin 60, box 220 x 150 at column 1640, disc radius 75 centred at x 1535.
@@ -236,25 +224,13 @@ TEST(DuoHud, GeometryAtTheThresholdWidthsAndSizes) {
   };
   const ktest::Box boxes[] = {{612, 24, 776, 86}, {1461, 59, 1860, 209}, {1661, 59, 1860, 134},
                               {1261, 59, 1860, 284}};
-  for (size_t n = 0; n < std::size(layouts); ++n) {
-    const HudLayout& L = layouts[n];
-    SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::HudRenders m =
-          ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
-      ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, panels(L));
-    }
-  }
+  ktest::expectHudLayouts(harness(), "hudOnOff", "hudSize", layouts, boxes);
 }
 
 TEST(DuoHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
-  const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
-    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
-  }
+  const ktest::BoxAndWheelLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
+  ktest::expectHudPanels(harness(), "hudOnOff", bounds, {}, L.panels(), ktest::HudOff::SameBackend, /*channels=*/1);
 }
 
 enum Colour { kWhite, kGrey4, kGrey7, kDim, kOther };

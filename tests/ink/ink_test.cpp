@@ -225,18 +225,10 @@ TEST(InkEngine, HostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-ktest::Box hudBox(OfxRectI bounds, double scale = 1, Backend backend = Backend::CPU) {
-  return ktest::hudRenders(harness(), "showHud", bounds, {{"hudScale", scale}}, backend).box();
-}
-
 TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
-  EXPECT_TRUE(hudBox({0, 0, 800, 300}).empty());
-  const struct {
-    OfxRectI bounds;
-    double scale;
-    Backend backend;
-    ktest::Box box;
-  } cases[] = {
+  const std::vector<ktest::HudBoxCase> cases{
+      // 800: no HUD.
+      {{0, 0, 800, 300}, 1, Backend::CPU, {}},
       // 801: margin 25, box 91 x 62 from column 685, compass radius 31 about column 638.
       {{0, 0, 801, 200}, 1, Backend::CPU, {608, 24, 776, 86}},
       // 1920: box columns 1640..1860, rows 59..209; compass centre 1525, radius 75.
@@ -250,12 +242,7 @@ TEST(InkHud, GeometryAtTheThresholdWidthsAndScales) {
       {{-300, 200, 1620, 1280}, 1, Backend::CPU, {1451, 59, 1860, 209}},
       {{-300, 200, 1620, 1280}, 1, Backend::OpenCL, {1451, 59, 1860, 209}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, scale " + std::to_string(c.scale) +
-                 (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
-    const ktest::Box b = hudBox(c.bounds, c.scale, c.backend);
-    ktest::expectBox(b, c.box);
-  }
+  ktest::expectHudBoxes(harness(), "showHud", "hudScale", cases);
 }
 
 struct HudPixel {

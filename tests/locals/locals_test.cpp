@@ -228,29 +228,23 @@ ktest::Box hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend:
 }
 
 TEST(LocalsHud, GeometryAtTheThresholdWidthsAndSizes) {
-  struct Case {
-    const char* name;
-    int W, H;
-    double hudSize;
-    ktest::Box box;  // the source wheel's first column is start_x + 1; the gate box ends at W - m_g
-  } cases[] = {
+  // The source wheel's first column is start_x + 1; the gate box ends at W - m_g.
+  const std::vector<ktest::HudBoxCase> cases{
       // 801: b_sc 0.41719, bh 66, m_g 16, gaps 12, bars 14, gate 91: start_x 486, rows 15 to 81.
-      {"801", 801, 300, 1.0, {487, 15, 785, 81}},
+      {{0, 0, 801, 300}, 1.0, Backend::CPU, {487, 15, 785, 81}},
+      {{0, 0, 801, 300}, 1.0, Backend::OpenCL, {487, 15, 785, 81}},
       // 1001: bh 83 (radius 41.5), m_g 20, gaps 15, bars 18, gate 114: start_x 605; the
       // half-pixel radius puts the exposure bar at 834 and the gate box's right edge at 981.
-      {"1001", 1001, 400, 1.0, {606, 19, 981, 102}},
+      {{0, 0, 1001, 400}, 1.0, Backend::CPU, {606, 19, 981, 102}},
+      {{0, 0, 1001, 400}, 1.0, Backend::OpenCL, {606, 19, 981, 102}},
       // 1920: start_x 1150, right edge 1880, p_Y from H - 200 to H - 40.
-      {"1920", 1920, 400, 1.0, {1151, 39, 1880, 199}},
+      {{0, 0, 1920, 400}, 1.0, Backend::CPU, {1151, 39, 1880, 199}},
+      {{0, 0, 1920, 400}, 1.0, Backend::OpenCL, {1151, 39, 1880, 199}},
       // HUD size 1.5: wheels 240, gate box 330, bars and gaps unchanged: start_x 880.
-      {"1920 size 1.5", 1920, 400, 1.5, {881, 39, 1880, 279}},
+      {{0, 0, 1920, 400}, 1.5, Backend::CPU, {881, 39, 1880, 279}},
+      {{0, 0, 1920, 400}, 1.5, Backend::OpenCL, {881, 39, 1880, 279}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::Box box = hudBox(OfxRectI{0, 0, c.W, c.H}, {{"hudSize", c.hudSize}}, b);
-      ktest::expectBox(box, c.box);
-    }
-  }
+  ktest::expectHudBoxes(harness(), "showHUD", "hudSize", cases, 0.45f);
   EXPECT_TRUE(hudBox(OfxRectI{0, 0, 800, 300}, {}).empty());
   // The mask view ends the pixel before the HUD.
   khost::Image src(OfxRectI{0, 0, 1920, 1080});

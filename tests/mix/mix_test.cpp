@@ -236,21 +236,10 @@ TEST(MixEngine, HostileInputsStayInRange) {
 
 // ---- HUD ----------------------------------------------------------------------------
 
-struct HudLayout {
-  int W, H;
-  float hudSize;
-  int box_x, box_r, bh, circ_x;  // worked out by hand from the geometry table
-};
-
-// The pixels the panels cover: the box with both ends included, and the open disc.
-ktest::HudPanels panels(const HudLayout& L) {
-  const int mg = L.W - L.box_r;
-  const float r = L.bh / 2.0f;
-  return {L.H, {{L.box_x, L.H - mg - L.bh, L.box_r, L.H - mg}}, {{L.circ_x + r, L.H - mg - L.bh + r, r}}};
-}
-
 TEST(MixHud, GeometryAtTheThresholdWidthsAndSizes) {
-  const HudLayout layouts[] = {
+  // Worked out by hand from the geometry table: W, H, HUD size, then the box's columns
+  // box_x to box_r, its height bh and circ_x, the column just left of the wheel.
+  const ktest::BoxAndWheelLayout layouts[] = {
       {801, 200, 1.0f, 685, 776, 62, 611},          // margin 25, box 91 x 62, gap 12
       {1920, 1080, 1.0f, 1640, 1860, 150, 1460},    // margin 60, box 220 x 150, gap 30
       {1920, 1080, 1.5f, 1530, 1860, 225, 1260},    // the margin stays 60
@@ -259,17 +248,7 @@ TEST(MixHud, GeometryAtTheThresholdWidthsAndSizes) {
   // Rows upward: the box's are mg - 1 to mg - 1 + bh, so it spans bw + 1 columns and
   // bh + 1 rows; the wheel starts one column right of circ_x.
   const ktest::Box boxes[] = {{612, 24, 776, 86}, {1461, 59, 1860, 209}, {1261, 59, 1860, 284}, {1661, 59, 1860, 134}};
-  for (size_t n = 0; n < std::size(layouts); ++n) {
-    const HudLayout& L = layouts[n];
-    SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
-      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
-                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
-      ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, panels(L));
-    }
-  }
+  ktest::expectHudLayouts(harness(), "hudOnOff", "hudSize", layouts, boxes, {}, ktest::HudOff::CPU);
 }
 
 TEST(MixHud, NoHudAtWidth800OrWithTheSwitchOff) {
@@ -288,7 +267,7 @@ TEST(MixHud, NoHudAtWidth800OrWithTheSwitchOff) {
 }
 
 TEST(MixHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
-  const HudLayout L{1920, 1080, 1.0f, 1640, 1860, 150, 1460};
+  const ktest::BoxAndWheelLayout L{1920, 1080, 1.0f, 1640, 1860, 150, 1460};
   khost::Image src(OfxRectI{-300, 200, 1620, 1280});
   src.fill(0.5f, 0.5f, 0.5f, 0.75f);
   const float graded = harness().render(src, {{"hudOnOff", 0}}).output.at(0, 300)[1];
@@ -297,7 +276,7 @@ TEST(MixHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
     ASSERT_EQ(r.status, kOfxStatOK);
     ktest::expectSamePixels(
         1920, 1080, [&](int x, int y) { return r.output.at(src.bounds.x1 + x, src.bounds.y1 + y)[1] != graded; },
-        panels(L));
+        L.panels());
   }
 }
 

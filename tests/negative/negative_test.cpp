@@ -259,57 +259,35 @@ khost::Image renderFlat(OfxRectI bounds, const Settings& s, Backend backend = Ba
   return r.output;
 }
 
-// The HUD's box on a flat grey (rows counted upward from the output's bottom row) and
-// how many of its pixels the HUD changed. Outside it the frame keeps the grey, and
-// every pixel keeps the source alpha.
-struct HudBox {
-  ktest::Box box;
-  long changed = 0;
-};
-HudBox hudBox(OfxRectI bounds, const Settings& s, Backend backend = Backend::CPU) {
-  const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, s, backend);
-  for (size_t i = 0; i < m.off.pixels.size(); i += 4)
-    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(m.off.pixels[i + c], 0.5f, 1e-7f);
-  HudBox h{m.box()};
-  h.changed = m.count(h.box.x1, h.box.x2);
-  return h;
-}
-
 TEST(NegativeHud, BoxGeometryAtTheThresholdWidthsAndScales) {
-  struct Case {
-    OfxRectI bounds;
-    double scale;
-    Backend backend;
-    int x1, x2, y1, y2;  // expected box; x2 < 0: no HUD
-  } cases[] = {
-      {{0, 0, 800, 300}, 1, Backend::CPU, 0, -1, 0, -1},
-      {{0, 0, 800, 300}, 2, Backend::CPU, 0, -1, 0, -1},
+  // Boxes on a flat grey, rows counted upward from the output's bottom row.
+  const std::vector<ktest::HudBoxCase> cases{
+      {{0, 0, 800, 300}, 1, Backend::CPU, {}},
+      {{0, 0, 800, 300}, 2, Backend::CPU, {}},
       // 801 wide: box 91 x 62, margin 25.
-      {{0, 0, 801, 100}, 1, Backend::CPU, 685, 776, 24, 86},
+      {{0, 0, 801, 100}, 1, Backend::CPU, {685, 24, 776, 86}},
       // 1920: columns 1640..1860, from the top rows H - 210 .. H - 60.
-      {{0, 0, 1920, 300}, 1, Backend::CPU, 1640, 1860, 59, 209},
-      {{0, 0, 1920, 300}, 1, Backend::OpenCL, 1640, 1860, 59, 209},
+      {{0, 0, 1920, 300}, 1, Backend::CPU, {1640, 59, 1860, 209}},
+      {{0, 0, 1920, 300}, 1, Backend::OpenCL, {1640, 59, 1860, 209}},
       // Scale 2 doubles box and margin: 440 x 300 with a margin of 120.
-      {{0, 0, 1920, 480}, 2, Backend::CPU, 1360, 1800, 119, 419},
+      {{0, 0, 1920, 480}, 2, Backend::CPU, {1360, 119, 1800, 419}},
       // Scale 0.5: 110 x 75, margin 30.
-      {{0, 0, 1920, 300}, 0.5, Backend::CPU, 1780, 1890, 29, 104},
+      {{0, 0, 1920, 300}, 0.5, Backend::CPU, {1780, 29, 1890, 104}},
       // Bounds away from the origin: the box follows the output's own corner.
-      {{-300, 200, 1620, 500}, 1, Backend::CPU, 1640, 1860, 59, 209},
-      {{-300, 200, 1620, 500}, 1, Backend::OpenCL, 1640, 1860, 59, 209},
+      {{-300, 200, 1620, 500}, 1, Backend::CPU, {1640, 59, 1860, 209}},
+      {{-300, 200, 1620, 500}, 1, Backend::OpenCL, {1640, 59, 1860, 209}},
   };
-  for (const Case& c : cases) {
-    const int W = c.bounds.x2 - c.bounds.x1;
-    SCOPED_TRACE("width " + std::to_string(W) + " scale " + std::to_string(c.scale) +
-                 (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
-    const HudBox h = hudBox(c.bounds, {{"hudSize", c.scale}}, c.backend);
-    if (c.x2 < 0) {
-      EXPECT_TRUE(h.box.empty());
-      continue;
-    }
-    ktest::expectBox(h.box, {c.x1, c.y1, c.x2, c.y2});
-    // Both ends included and the box filled.
-    EXPECT_EQ(h.changed, static_cast<long>(c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1));
-  }
+  ktest::expectHudBoxes(harness(), "hudOnOff", "hudSize", cases, 0.5f,
+                        [](const ktest::HudBoxCase& c, const ktest::HudRenders& m) {
+                          // Without the HUD the frame keeps the grey.
+                          for (size_t i = 0; i < m.off.pixels.size(); i += 4)
+                            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(m.off.pixels[i + k], 0.5f, 1e-7f);
+                          if (c.box.empty()) return;
+                          // Both ends included and the box filled.
+                          const ktest::Box b = m.box();
+                          EXPECT_EQ(m.count(b.x1, b.x2), static_cast<long>(c.box.x2 - c.box.x1 + 1) *
+                                                             (c.box.y2 - c.box.y1 + 1));
+                        });
 }
 
 // The knee curve in white over the dimmed result; rows counted upward, box rows 59..209.

@@ -279,11 +279,7 @@ TEST(PassHud, OffByDefaultAndGeometryAtTheThresholdWidths) {
 
   // 801 wide: box 91 x 62 at margin 25; the ring (diameter 62) ends 12 pixels left of it.
   ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {});
-  ktest::Box box = m.box(674, 800);
-  ktest::expectBox(box, {685, 24, 776, 86});
-  EXPECT_EQ(m.count(674, 800), 92 * 63);
-  ktest::Box ring = m.box(0, 673);
-  ktest::expectBox(ring, {612, 25, 672, 85});
+  ktest::expectBoxBesideWheel(m, 674, {685, 24, 776, 86}, 92 * 63, {612, 25, 672, 85});
   EXPECT_FALSE(m.changed(642, 55));  // the ring's centre shows the image
 
   // 1920 x 1080: box columns 1640..1860, rows 59..209; ring of radius 75 about
@@ -291,11 +287,7 @@ TEST(PassHud, OffByDefaultAndGeometryAtTheThresholdWidths) {
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
     m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
-    box = m.box(1611, 1919);
-    ktest::expectBox(box, {1640, 59, 1860, 209});
-    EXPECT_EQ(m.count(1611, 1919), 221 * 151);
-    ring = m.box(0, 1610);
-    ktest::expectBox(ring, {1461, 60, 1609, 208});
+    ktest::expectBoxBesideWheel(m, 1611, {1640, 59, 1860, 209}, 221 * 151, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535 + 60, 134));
     EXPECT_FALSE(m.changed(1535 + 52, 134));  // inside the annulus
     EXPECT_FALSE(m.changed(1535, 134));

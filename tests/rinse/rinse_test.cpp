@@ -246,18 +246,10 @@ TEST(RinseEngine, HostileInputs) {
 
 // ---- HUD -------------------------------------------------------------------------
 
-ktest::Box hudBox(OfxRectI bounds, double size = 1, Backend backend = Backend::CPU) {
-  return ktest::hudRenders(harness(), "hudOnOff", bounds, {{"hudSize", size}}, backend).box();
-}
-
 TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
-  EXPECT_TRUE(hudBox({0, 0, 800, 300}).empty());
-  const struct {
-    OfxRectI bounds;
-    double size;
-    Backend backend;
-    ktest::Box box;
-  } cases[] = {
+  const std::vector<ktest::HudBoxCase> cases{
+      // 800: no HUD.
+      {{0, 0, 800, 300}, 1, Backend::CPU, {}},
       // 801: radius 33, margin 25, box 104 x 66 from column 672; compass centre 614.
       {{0, 0, 801, 200}, 1, Backend::CPU, {581, 24, 776, 90}},
       // 1920: box 1610..1860, rows 59..219; compass centre (1470, 139), ring out to 81.
@@ -268,12 +260,7 @@ TEST(RinseHud, GeometryAtTheThresholdWidthsAndSizes) {
       {{-300, 200, 1620, 1280}, 1, Backend::CPU, {1389, 58, 1860, 220}},
       {{-300, 200, 1620, 1280}, 1, Backend::OpenCL, {1389, 58, 1860, 220}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bounds.x2 - c.bounds.x1) + " wide, size " + std::to_string(c.size) +
-                 (c.backend == Backend::OpenCL ? " OpenCL" : " CPU"));
-    const ktest::Box b = hudBox(c.bounds, c.size, c.backend);
-    ktest::expectBox(b, c.box);
-  }
+  ktest::expectHudBoxes(harness(), "hudOnOff", "hudSize", cases);
 }
 
 // 1920 x 1080 at size 1: compass centre column 1470, row 139, radius 80; the gate box

@@ -219,36 +219,31 @@ TEST(SilverFaults, LogPivotOnlyForTheLogEncodings) {
 
 // Pixels where the HUD changes a flat grey frame, relative to the output's origin
 // (rows counted upward from the bottom row).
-ktest::Box hudBox(OfxRectI bounds, double hudSize, Backend backend = Backend::CPU, long* count = nullptr) {
-  const ktest::HudRenders m = ktest::hudRenders(harness(), "showHud", bounds, {{"hudSize", hudSize}}, backend);
-  // Pixels whose red differs.
-  if (count) *count = m.count(0, m.on.width() - 1, /*channels=*/1);
-  return m.box();
+ktest::Box hudBox(OfxRectI bounds, double hudSize, Backend backend = Backend::CPU) {
+  return ktest::hudRenders(harness(), "showHud", bounds, {{"hudSize", hudSize}}, backend).box();
 }
 
 TEST(SilverHud, GeometryAtTheThresholdWidthsAndSizes) {
-  struct Case {
-    int W, H;
-    double size;
-    ktest::Box box;  // columns bx..bx+bw, rows mg-1..mg-1+bh (upward)
-  } cases[] = {
+  // Boxes: columns bx..bx+bw, rows mg-1..mg-1+bh (upward).
+  const std::vector<ktest::HudBoxCase> cases{
       // 1001 wide: margin 31, box 166 x 93.
-      {1001, 300, 1.0, {804, 30, 970, 123}},
+      {{0, 0, 1001, 300}, 1.0, Backend::CPU, {804, 30, 970, 123}},
+      {{0, 0, 1001, 300}, 1.0, Backend::OpenCL, {804, 30, 970, 123}},
       // 1920: margin 60, box 320 x 180.
-      {1920, 1080, 1.0, {1540, 59, 1860, 239}},
+      {{0, 0, 1920, 1080}, 1.0, Backend::CPU, {1540, 59, 1860, 239}},
+      {{0, 0, 1920, 1080}, 1.0, Backend::OpenCL, {1540, 59, 1860, 239}},
       // Size 2 doubles the box, not the margin.
-      {1920, 1080, 2.0, {1220, 59, 1860, 419}},
-      {1920, 1080, 0.5, {1700, 59, 1860, 149}},
+      {{0, 0, 1920, 1080}, 2.0, Backend::CPU, {1220, 59, 1860, 419}},
+      {{0, 0, 1920, 1080}, 2.0, Backend::OpenCL, {1220, 59, 1860, 419}},
+      {{0, 0, 1920, 1080}, 0.5, Backend::CPU, {1700, 59, 1860, 149}},
+      {{0, 0, 1920, 1080}, 0.5, Backend::OpenCL, {1700, 59, 1860, 149}},
   };
-  for (const Case& c : cases)
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      SCOPED_TRACE(std::to_string(c.W) + " size " + std::to_string(c.size) + (b == Backend::CPU ? " CPU" : " OpenCL"));
-      long count = 0;
-      const ktest::Box box = hudBox({0, 0, c.W, c.H}, c.size, b, &count);
-      ktest::expectBox(box, c.box);
-      // Every pixel of the box, ends included, is a HUD pixel.
-      EXPECT_EQ(count, long(c.box.x2 - c.box.x1 + 1) * (c.box.y2 - c.box.y1 + 1));
-    }
+  ktest::expectHudBoxes(harness(), "showHud", "hudSize", cases, 0.5f,
+                        [](const ktest::HudBoxCase& c, const ktest::HudRenders& m) {
+                          // Every pixel of the box, ends included, is a HUD pixel: one whose red differs.
+                          EXPECT_EQ(m.count(0, m.on.width() - 1, /*channels=*/1),
+                                    long(c.box.x2 - c.box.x1 + 1) * (c.box.y2 - c.box.y1 + 1));
+                        });
   for (int W : {1000, 801}) EXPECT_TRUE(hudBox({0, 0, W, 300}, 2.0).empty()) << W;
 }
 

@@ -335,23 +335,11 @@ TEST(SplitFaults, HugeAndInfiniteHuesFinishOnEveryBackend) {
 
 // ---- HUD ----------------------------------------------------------------------------
 
-struct HudLayout {
-  int W, H;
-  double hudSize;
-  int boxX, boxW, boxH, byS;  // box: left column, width, height, top row counted downward
-  float cx, cy, r;            // wheel centre (cy counted downward) and radius
-};
-
-// The pixels the panels cover, from the layout alone.
-ktest::HudPanels panels(const HudLayout& L) {
-  return {L.H, {{L.boxX, L.byS, L.boxX + L.boxW, L.byS + L.boxH}}, {{L.cx, L.cy, L.r}}};
-}
-
 TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
   {
     EXPECT_TRUE(ktest::hudRenders(harness(), "hudOnOff", {0, 0, 800, 300}, {{"hudSize", 1.5}}).box().empty());
   }
-  const HudLayout layouts[] = {
+  const ktest::BoxAndWheelLayout layouts[] = {
       // 801 wide: scale 0.4172, margin 25, box 91 x 62, gap 12, wheel radius 31.
       {801, 400, 1.0, 685, 91, 62, 313, 642.0f, 344.0f, 31.0f},
       // 1920 x 1080: margin 60, box 220 x 150 at column 1640, wheel centre (1535, 945), radius 75.
@@ -362,16 +350,7 @@ TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
   // Bounding boxes against a HUD-off render (rows upward): from the wheel's leftmost
   // pixel to the box's right column W - margin, from row margin - 1 up.
   const ktest::Box boxes[] = {{612, 24, 776, 86}, {1461, 59, 1860, 209}, {1261, 59, 1860, 284}};
-  for (size_t n = 0; n < std::size(layouts); ++n) {
-    const HudLayout& L = layouts[n];
-    SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      const ktest::HudRenders m =
-          ktest::hudRenders(harness(), "hudOnOff", {0, 0, L.W, L.H}, {{"hudSize", L.hudSize}}, b);
-      ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, panels(L));
-    }
-  }
+  ktest::expectHudLayouts(harness(), "hudOnOff", "hudSize", layouts, boxes);
   // The right edge x = W - margin and the row p_Y = H - margin still belong to the box.
   const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {});
   EXPECT_TRUE(m.changed(1860, 59) && m.changed(1640, 209) && m.changed(1860, 209) && m.changed(1640, 59));
@@ -384,11 +363,8 @@ TEST(SplitHud, GeometryAtTheThresholdWidthsAndSizes) {
 // whatever its origin, where the kernels put them.
 TEST(SplitHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
-  const HudLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", bounds, {}, b);
-    ktest::expectHudPixels(m, panels(L), /*channels=*/1);
-  }
+  const ktest::BoxAndWheelLayout L{1920, 1080, 1.0, 1640, 220, 150, 870, 1535.0f, 945.0f, 75.0f};
+  ktest::expectHudPanels(harness(), "hudOnOff", bounds, {}, L.panels(), ktest::HudOff::SameBackend, /*channels=*/1);
 }
 
 enum Colour { kWhite, kOrange, kBlue, kGrey, kDotBlue, kDotOrange, kDim, kNormal };

@@ -315,22 +315,14 @@ TEST(ToneHud, GeometryAtTheThresholdWidths) {
 
   // 801 wide, HUD scale 0.5: margin 25, box 45 x 31, wheel radius 15.5 left of it.
   ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {{"hudSize", 0.5}});
-  ktest::Box box = m.box(726, 800);
-  ktest::expectBox(box, {731, 24, 776, 55});
-  EXPECT_EQ(m.count(726, 800), 46 * 32);
-  ktest::Box wheel = m.box(0, 725);
-  ktest::expectBox(wheel, {695, 25, 724, 54});
+  ktest::expectBoxBesideWheel(m, 726, {731, 24, 776, 55}, 46 * 32, {695, 25, 724, 54});
 
   // 1920 x 1080 at scale 1: box columns 1640..1860, rows 59..209; wheel centre
   // (1535, 134) with radius 75; nothing in the gap between them.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
     m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
-    box = m.box(1612, 1919);
-    ktest::expectBox(box, {1640, 59, 1860, 209});
-    EXPECT_EQ(m.count(1612, 1919), 221 * 151);
-    wheel = m.box(0, 1611);
-    ktest::expectBox(wheel, {1461, 60, 1609, 208});
+    ktest::expectBoxBesideWheel(m, 1612, {1640, 59, 1860, 209}, 221 * 151, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535, 134));
     EXPECT_TRUE(m.changed(1535, 208));
     EXPECT_FALSE(m.changed(1535, 209));
@@ -339,8 +331,7 @@ TEST(ToneHud, GeometryAtTheThresholdWidths) {
 
   // Scale 1.5 grows the panels but not the margin: box 330 x 225.
   m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {{"hudSize", 1.5}});
-  box = m.box(1500, 1919);
-  ktest::expectBox(box, {1530, 59, 1860, 284});
+  ktest::expectBox(m.box(1500, 1919), {1530, 59, 1860, 284});
 }
 
 TEST(ToneHud, PanelColours) {

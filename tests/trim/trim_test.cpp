@@ -238,14 +238,13 @@ struct HudLayout {
   int W, H;
   float hudSize;
   int bh, bys, gx, sx, cx, cy;  // worked out by hand from the geometry table
-};
 
-// The pixels the panels cover, from the layout alone.
-ktest::HudPanels panels(const HudLayout& L) {
-  return {L.H,
-          {{L.gx, L.bys, L.gx + L.bh, L.bys + L.bh}, {L.sx, L.bys, L.sx + L.bh, L.bys + L.bh}},
-          {{static_cast<float>(L.cx), static_cast<float>(L.cy), L.bh / 2.0f}}};
-}
+  // The pixels the panels cover, from the layout alone.
+  ktest::HudPanels panels() const {
+    return {H, {{gx, bys, gx + bh, bys + bh}, {sx, bys, sx + bh, bys + bh}},
+            {{static_cast<float>(cx), static_cast<float>(cy), bh / 2.0f}}};
+  }
+};
 
 TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
   const HudLayout layouts[] = {
@@ -265,17 +264,7 @@ TEST(TrimHud, GeometryAtTheThresholdWidthsAndSizes) {
   // column to the gate box's last, over the panels' rows.
   const ktest::Box boxes[] = {
       {725, 30, 970, 102}, {1381, 59, 1860, 199}, {1141, 59, 1860, 269}, {1621, 59, 1860, 129}, {1502, 59, 1860, 164}};
-  for (size_t n = 0; n < std::size(layouts); ++n) {
-    const HudLayout& L = layouts[n];
-    SCOPED_TRACE(std::to_string(L.W) + " size " + std::to_string(L.hudSize));
-    for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-      // HUD off on the CPU: outside the HUD every back-end writes what the CPU does.
-      const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame({0, 0, L.W, L.H}),
-                                                    {{"hudSize", L.hudSize}}, b, Backend::CPU);
-      ktest::expectBox(m.box(), boxes[n]);
-      ktest::expectHudPixels(m, panels(L));
-    }
-  }
+  ktest::expectHudLayouts(harness(), "hudOnOff", "hudSize", layouts, boxes, {}, ktest::HudOff::CPU);
 }
 
 TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
@@ -301,10 +290,7 @@ TEST(TrimHud, NoHudAtWidth1000OrWithTheSwitchOff) {
 TEST(TrimHud, FollowsTheOutputWhenBoundsDoNotStartAtZero) {
   const OfxRectI bounds{-300, 200, 1620, 1280};
   const HudLayout L{1920, 1080, 1.0f, 140, 880, 1720, 1550, 1450, 950};
-  for (Backend b : {Backend::CPU, Backend::OpenCL}) {
-    const ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", ktest::flatFrame(bounds), {}, b, Backend::CPU);
-    ktest::expectHudPixels(m, panels(L));
-  }
+  ktest::expectHudPanels(harness(), "hudOnOff", bounds, {}, L.panels(), ktest::HudOff::CPU);
 }
 
 // At 1920 x 1080, rows counted upward: the panels' bottom row is 59 (ny 0), their top

@@ -217,22 +217,14 @@ TEST(ZoneHud, GeometryAtTheThresholdWidths) {
 
   // 801 wide: margin 25, box 91 x 62, gap 12, circle of diameter 62 left of it.
   ktest::HudRenders m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 801, 400}, {});
-  ktest::Box box = m.box(674, 800);
-  ktest::expectBox(box, {685, 24, 776, 86});
-  EXPECT_EQ(m.count(674, 800), 92 * 63);
-  ktest::Box circle = m.box(0, 673);
-  ktest::expectBox(circle, {612, 25, 672, 85});
+  ktest::expectBoxBesideWheel(m, 674, {685, 24, 776, 86}, 92 * 63, {612, 25, 672, 85});
 
   // 1920 x 1080 at scale 1: box columns 1640..1860, rows 59..209; circle centre
   // (1535, 134) with radius 75; nothing in the 30-pixel gap between them.
   for (Backend backend : {Backend::CPU, Backend::OpenCL}) {
     SCOPED_TRACE(backend == Backend::CPU ? "CPU" : "OpenCL");
     m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {}, backend);
-    box = m.box(1611, 1919);
-    ktest::expectBox(box, {1640, 59, 1860, 209});
-    EXPECT_EQ(m.count(1611, 1919), 221 * 151);
-    circle = m.box(0, 1610);
-    ktest::expectBox(circle, {1461, 60, 1609, 208});
+    ktest::expectBoxBesideWheel(m, 1611, {1640, 59, 1860, 209}, 221 * 151, {1461, 60, 1609, 208});
     EXPECT_TRUE(m.changed(1535, 134));
     EXPECT_FALSE(m.changed(1535, 209));  // the circle's top row lies inside the rim
     EXPECT_FALSE(m.changed(1609, 208));  // outside the circle's corner
@@ -241,10 +233,10 @@ TEST(ZoneHud, GeometryAtTheThresholdWidths) {
   // Scale 1.5 at 1920 grows the panels but not the margin: box 330 x 225 (331
   // columns, 226 rows), circle 225 across, 45 pixels between circle and box.
   m = ktest::hudRenders(harness(), "hudOnOff", {0, 0, 1920, 1080}, {{"hudSize", 1.5}});
-  box = m.box(1485, 1919);
+  const ktest::Box box = m.box(1485, 1919);
   ktest::expectBox(box, {1530, 59, 1860, 284});
   EXPECT_EQ(m.count(1485, 1919), 331 * 226);
-  circle = m.box(0, 1529);
+  const ktest::Box circle = m.box(0, 1529);
   ktest::expectBox(circle, {1261, 60, 1484, 283});
   EXPECT_EQ(box.x1 - circle.x2 - 1, 45);
 }
