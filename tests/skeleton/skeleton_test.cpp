@@ -193,7 +193,9 @@ TEST(Skeleton, CpuPathChoice) {
   EXPECT_TRUE(kestrane::cpuRuns(widest));
   EXPECT_NE(widest, CpuPath::Scalar);
   for (CpuPath p : {CpuPath::AVX2, CpuPath::AVX512}) {
-    if (kestrane::cpuRuns(p)) EXPECT_GE(static_cast<int>(widest), static_cast<int>(p));
+    if (kestrane::cpuRuns(p)) {
+      EXPECT_GE(static_cast<int>(widest), static_cast<int>(p));
+    }
   }
   const struct {
     const char* asked;
