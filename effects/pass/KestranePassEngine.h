@@ -23,14 +23,6 @@ typedef struct {
 /* The kernel source's name for the shared quintic; the gates are ks_gate_mask. */
 KS_FUNC float pass_quintic(float low, float high, float v) { return ks_quintic_smooth(low, high, v); }
 
-/* One hue band: full within half its width of the centre, fading out over its
- * softness. Distances are taken around a circle of length `turn`. */
-KS_FUNC float pass_band(float hue, float centre, float half_width, float soft, float turn) {
-  float dist = ks_fabs(hue - centre);
-  if (dist > turn * 0.5f) dist = turn - dist;
-  return 1.0f - ks_clamp((dist - half_width) / soft, 0.0f, 1.0f);
-}
-
 /* A band as the engine uses it (0-6 hue scale) and as the HUD ring draws it (turns). */
 typedef struct {
   int on;
@@ -107,7 +99,7 @@ KS_FUNC int pass_hud(int x, int y, float oR, float oG, float oB, const KestraneP
     const PassBand* b = &f->band[i];
     if (!b->on) continue;
     dot = dot || ks_hypot(dx - b->dot_x, dy - b->dot_y) < 5.0f * l->t_sc;
-    sm = ks_max(sm, pass_band(ang, b->t_hue, b->t_half_width, b->t_soft, 1.0f));
+    sm = ks_max(sm, ks_hue_band(ang, b->t_hue, b->t_half_width, b->t_soft, 1.0f));
   }
   if (dot) return ks_hud_grey(1.0f, hR, hG, hB);
   if (dist_hud < 0.85f * l->r && sm > 0.05f) return ks_hud_dimmed_mix(oR, oG, oB, 0.4f, 0.5f, sm, hR, hG, hB);
@@ -146,9 +138,9 @@ KS_FUNC void pass_pixel(int x, int y, float r, float g, float b, float a, const 
   const PassBand* b1 = &f->band[0];
   const PassBand* b2 = &f->band[1];
   const PassBand* b3 = &f->band[2];
-  const float m1 = b1->on ? pass_band(hue, b1->hue, b1->half_width, b1->soft, 6.0f) : 0.0f;
-  const float m2 = b2->on ? pass_band(hue, b2->hue, b2->half_width, b2->soft, 6.0f) : 0.0f;
-  const float m3 = b3->on ? pass_band(hue, b3->hue, b3->half_width, b3->soft, 6.0f) : 0.0f;
+  const float m1 = b1->on ? ks_hue_band(hue, b1->hue, b1->half_width, b1->soft, 6.0f) : 0.0f;
+  const float m2 = b2->on ? ks_hue_band(hue, b2->hue, b2->half_width, b2->soft, 6.0f) : 0.0f;
+  const float m3 = b3->on ? ks_hue_band(hue, b3->hue, b3->half_width, b3->soft, 6.0f) : 0.0f;
   float mask = ks_max(m1, ks_max(m2, m3));
   if (f->inverse) mask = 1.0f - mask;
   mask = mask * e_gate;

@@ -98,9 +98,7 @@ KS_FUNC float punch_band_mask(float R, float G, float B, const KestranePunchPara
     }
     h = h / 6.0f;
   }
-  float dist = ks_fabs(h - p->bandHue);
-  if (dist > 0.5f) dist = 1.0f - dist;
-  return 1.0f - ks_clamp((dist - p->bandWidth * 0.5f) / ks_max(p->bandSoft, 0.001f), 0.0f, 1.0f);
+  return ks_hue_band(h, p->bandHue, p->bandWidth * 0.5f, ks_max(p->bandSoft, 0.001f), 1.0f);
 }
 
 /* HUD: one box in the bottom-right corner with the contrast curve and a marker at

@@ -134,8 +134,7 @@ KS_FUNC void trim_pixel(int x, int y, float R, float G, float B, float A, const 
   const float hue = ks_hexcone_hue(R, G, B, mx, mx - mn + 1e-10f);
   float hue_ui = 3.0f - hue;
   if (hue_ui < 0.0f) hue_ui += 6.0f;
-  float h_dist = ks_fabs(hue_ui - p->localHue);
-  if (h_dist > 3.0f) h_dist = 6.0f - h_dist;
+  const float h_dist = ks_hue_dist(hue_ui, p->localHue, 6.0f);
 
   const float local_mask = 1.0f - ks_quintic_smooth(0.0f, f->local_span, h_dist);
   const float gate = ks_gate_mask(p->shadowGate, p->highlightGate, TRIM_GATE_SOFT, luma);

@@ -173,8 +173,7 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
   const float compsat = vol_sat_knee(tsat, f->piv);
 
   /* Hue window around the target, measured on the hexcone circle. */
-  const float hd = ks_fabs(hue - f->t_h);
-  const float h_dist = ks_min(hd, 6.0f - hd);
+  const float h_dist = ks_hue_dist(hue, f->t_h, 6.0f);
   const float mask = (1.0f - ks_quintic_smooth(f->half_w, f->soft_w, h_dist)) *
                      ks_gate_mask(p->shadowGate, p->highlightGate, p->gateSmoothness, n_lum);
 

@@ -201,6 +201,19 @@ KS_FUNC float ks_cushion_keep(float v, float m_v) {
   return k * (1.0f - m_v) + v * m_v;
 }
 
+/* Distance between two hues on a circle of length turn (6 for the 0-6 scale). */
+KS_FUNC float ks_hue_dist(float a, float b, float turn) {
+  float dist = ks_fabs(a - b);
+  if (dist > turn * 0.5f) dist = turn - dist;
+  return dist;
+}
+
+/* A hue band: full within half its width of the centre, fading out over its
+ * softness, on a circle of length turn. */
+KS_FUNC float ks_hue_band(float hue, float centre, float half_width, float soft, float turn) {
+  return 1.0f - ks_clamp((ks_hue_dist(hue, centre, turn) - half_width) / soft, 0.0f, 1.0f);
+}
+
 /* Hexcone hue, 0 red, 2 green, 4 blue, up to 6, of a pixel with the maximum mx,
  * its chroma taken as d (which each engine keeps from 0 in its own way). */
 KS_FUNC float ks_hexcone_hue(float r, float g, float b, float mx, float d) {
