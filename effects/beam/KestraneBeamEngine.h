@@ -103,9 +103,9 @@ KS_FUNC void beam_pixel(int x, int y, float R, float G, float B, float A, const 
   /* Luminous pressure: saturation pushed about the expanded luma. */
   const float Lx = ks_trinity_luma(xR, xG, xB);
   const float pr = 1.0f + p->pressure * m * p->beamIntensity;
-  xR = Lx + (xR - Lx) * pr;
-  xG = Lx + (xG - Lx) * pr;
-  xB = Lx + (xB - Lx) * pr;
+  xR = ks_mix(Lx, xR, pr);
+  xG = ks_mix(Lx, xG, pr);
+  xB = ks_mix(Lx, xB, pr);
 
   /* Spectral bloom toward the tinted brightest channel, gated on the source luma;
    * it does not depend on the beam intensity. */

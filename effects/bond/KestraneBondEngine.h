@@ -164,9 +164,9 @@ KS_FUNC void bond_pixel(int x, int y, float R, float G, float B, float A, const 
   const float Y = ks_trinity_luma(bR, bG, bB);
   const float w = ks_max(ks_max(bR, ks_max(bG, bB)) - ks_min(bR, ks_min(bG, bB)), 0.00001f);
   const float ratio = bond_soft_knee(w, 0.95f, 0.05f) / w;
-  const float oR = bond_toe_knee(Y + (bR - Y) * ratio);
-  const float oG = bond_toe_knee(Y + (bG - Y) * ratio);
-  const float oB = bond_toe_knee(Y + (bB - Y) * ratio);
+  const float oR = bond_toe_knee(ks_mix(Y, bR, ratio));
+  const float oG = bond_toe_knee(ks_mix(Y, bG, ratio));
+  const float oB = bond_toe_knee(ks_mix(Y, bB, ratio));
 
   const float fR = ks_mix(R, oR, p->masterMix);
   const float fG = ks_mix(G, oG, p->masterMix);

@@ -191,9 +191,9 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
     fB = elem_highlight(fB, m_v);
   }
 
-  o->R = R + (fR - R) * p->p_Mix;
-  o->G = G + (fG - G) * p->p_Mix;
-  o->B = B + (fB - B) * p->p_Mix;
+  o->R = ks_mix(R, fR, p->p_Mix);
+  o->G = ks_mix(G, fG, p->p_Mix);
+  o->B = ks_mix(B, fB, p->p_Mix);
 }
 
 /* The grade on its own, frame values included. */

@@ -132,9 +132,9 @@ KS_FUNC void ink_pixel(int x, int y, float R, float G, float B, float A, const K
   float knee = sp;
   if (sp > k) knee = k + (1.0f - k) * ks_tanh((sp - k) / f->knee_div);
   const float ratio = knee / ks_max(sp, 0.001f);
-  iR = Y + (iR - Y) * ratio;
-  iG = Y + (iG - Y) * ratio;
-  iB = Y + (iB - Y) * ratio;
+  iR = ks_mix(Y, iR, ratio);
+  iG = ks_mix(Y, iG, ratio);
+  iB = ks_mix(Y, iB, ratio);
 
   const float bR = ks_mix(dR, iR, p->p_Shine);
   const float bG = ks_mix(dG, iG, p->p_Shine);

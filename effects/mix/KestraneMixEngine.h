@@ -150,9 +150,9 @@ KS_FUNC void mix_pixel(int x, int y, float R, float G, float B, float A, const K
   }
 
   const float mask = mix_gate(p, n_lum);
-  float fR = R + (pR - R) * mask;
-  float fG = G + (pG - G) * mask;
-  float fB = B + (pB - B) * mask;
+  float fR = ks_mix(R, pR, mask);
+  float fG = ks_mix(G, pG, mask);
+  float fB = ks_mix(B, pB, mask);
 
   if (f->hiComp) {
     /* Highlight cushion; dark pixels keep up to 15% of the uncompressed value. */

@@ -143,9 +143,9 @@ KS_FUNC void negative_pixel(int x, int y, float R, float G, float B, float A, co
   const float sat_ratio = s_in > 0.001f ? limited / s_in : 1.0f;
   const float neutral_mask = f->keep_sat + s_in * p->stability;
   const float final_ratio = (1.0f - neutral_mask) + sat_ratio * neutral_mask;
-  const float rR = Y + (R - Y) * final_ratio;
-  const float rG = Y + (G - Y) * final_ratio;
-  const float rB = Y + (B - Y) * final_ratio;
+  const float rR = ks_mix(Y, R, final_ratio);
+  const float rG = ks_mix(Y, G, final_ratio);
+  const float rB = ks_mix(Y, B, final_ratio);
 
   /* Neutral dye drift: lends the processed hue to low-saturation pixels; off when the
    * processed pixel is near black, where the ratios mean nothing. */

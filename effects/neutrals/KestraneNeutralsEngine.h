@@ -134,9 +134,9 @@ KS_FUNC void neutrals_pixel(int x, int y, float R, float G, float B, float A, co
   oG = ks_highlight_cushion(oG, 0.97f, 0.03f);
   oB = ks_highlight_cushion(oB, 0.97f, 0.03f);
 
-  const float finR = R + (oR - R) * p->mixParam;
-  const float finG = G + (oG - G) * p->mixParam;
-  const float finB = B + (oB - B) * p->mixParam;
+  const float finR = ks_mix(R, oR, p->mixParam);
+  const float finG = ks_mix(G, oG, p->mixParam);
+  const float finB = ks_mix(B, oB, p->mixParam);
 
   *outA = A;
   if (neutrals_hud(x, y, finR, finG, finB, f, outR, outG, outB)) return;

@@ -175,9 +175,9 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
     float bal_r = ks_min(den_r * lr, 3.4028235e38f);
     float bal_g = ks_min(den_g * lr, 3.4028235e38f);
     float bal_b = ks_min(den_b * lr, 3.4028235e38f);
-    bal_r = bal_r + (den_r - bal_r) * p->p_LumaComp;
-    bal_g = bal_g + (den_g - bal_g) * p->p_LumaComp;
-    bal_b = bal_b + (den_b - bal_b) * p->p_LumaComp;
+    bal_r = ks_mix(bal_r, den_r, p->p_LumaComp);
+    bal_g = ks_mix(bal_g, den_g, p->p_LumaComp);
+    bal_b = ks_mix(bal_b, den_b, p->p_LumaComp);
     res_r = (ks_log2(ks_max(bal_r, 0.00001f)) + f->l_off) / f->l_base;
     res_g = (ks_log2(ks_max(bal_g, 0.00001f)) + f->l_off) / f->l_base;
     res_b = (ks_log2(ks_max(bal_b, 0.00001f)) + f->l_off) / f->l_base;
@@ -188,9 +188,9 @@ KS_FUNC void rinse_pixel(int x, int y, float R, float G, float B, float A, const
   res_b = rinse_highlight_cushion(res_b);
 
   const float mask = rinse_gate(p, n_lum);
-  const float o_r = ks_max(R + (res_r - R) * mask, 0.0f);
-  const float o_g = ks_max(G + (res_g - G) * mask, 0.0f);
-  const float o_b = ks_max(B + (res_b - B) * mask, 0.0f);
+  const float o_r = ks_max(ks_mix(R, res_r, mask), 0.0f);
+  const float o_g = ks_max(ks_mix(G, res_g, mask), 0.0f);
+  const float o_b = ks_max(ks_mix(B, res_b, mask), 0.0f);
 
   *outA = A;
   if (rinse_hud(x, y, o_r, o_g, o_b, p, f, outR, outG, outB)) return;

@@ -149,9 +149,9 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
   }
 
   const float k = tone_knee_factor(rR, rG, rB, p->edgeKnee);
-  rR = L + (rR - L) * k;
-  rG = L + (rG - L) * k;
-  rB = L + (rB - L) * k;
+  rR = ks_mix(L, rR, k);
+  rG = ks_mix(L, rG, k);
+  rB = ks_mix(L, rB, k);
 
   if (f->hi_comp) {
     rR = ks_highlight_cushion(rR, 0.92f, 0.08f);
@@ -164,9 +164,9 @@ KS_FUNC void tone_pixel(int x, int y, float R, float G, float B, float A, const 
   rG = ks_density_link(rG, dw);
   rB = ks_density_link(rB, dw);
 
-  const float oR = ks_max(R + (rR - R) * p->mix, 0.0f);
-  const float oG = ks_max(G + (rG - G) * p->mix, 0.0f);
-  const float oB = ks_max(B + (rB - B) * p->mix, 0.0f);
+  const float oR = ks_max(ks_mix(R, rR, p->mix), 0.0f);
+  const float oG = ks_max(ks_mix(G, rG, p->mix), 0.0f);
+  const float oB = ks_max(ks_mix(B, rB, p->mix), 0.0f);
 
   *outA = A;
   if (tone_hud(x, y, L, oR, oG, oB, p, f, outR, outG, outB)) return;

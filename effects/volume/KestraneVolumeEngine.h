@@ -179,9 +179,9 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
 
   const float ratio = csat > 0.001f ? compsat / csat : 1.0f;
   const float final_ratio = ks_max((1.0f - mask) + ratio * mask, 0.0f);
-  float oR = r_lum + (r - r_lum) * final_ratio;
-  float oG = r_lum + (g - r_lum) * final_ratio;
-  float oB = r_lum + (b - r_lum) * final_ratio;
+  float oR = ks_mix(r_lum, r, final_ratio);
+  float oG = ks_mix(r_lum, g, final_ratio);
+  float oB = ks_mix(r_lum, b, final_ratio);
 
   /* Subtractive density: saturated shadows darken. */
   /* Every grey pixel has a zero saturation here. */

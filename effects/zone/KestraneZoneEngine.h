@@ -102,8 +102,8 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
   float fR, fG, fB;
   if (eng == ENG_VEC) {
     /* Move the chroma toward the target; green keeps the Trinity luma. */
-    const float nu = u + (f->zone.t_u - u) * pull;
-    const float nv = v + (f->zone.t_v - v) * pull;
+    const float nu = ks_mix(u, f->zone.t_u, pull);
+    const float nv = ks_mix(v, f->zone.t_v, pull);
     fR = L + nu;
     fB = L + nv;
     fG = ks_trinity_green(L, fR, fB);
@@ -137,9 +137,9 @@ KS_FUNC void zone_pixel(int x, int y, float R, float G, float B, float A, const 
   }
 
   const float blend = gate * p->masterStrength;
-  float oR = R + (fR - R) * blend;
-  float oG = G + (fG - G) * blend;
-  float oB = B + (fB - B) * blend;
+  float oR = ks_mix(R, fR, blend);
+  float oG = ks_mix(G, fG, blend);
+  float oB = ks_mix(B, fB, blend);
 
   oR = ks_max(ks_highlight_cushion(oR, 0.92f, 0.08f), 0.0f);
   oG = ks_max(ks_highlight_cushion(oG, 0.92f, 0.08f), 0.0f);
