@@ -158,9 +158,7 @@ KS_FUNC void elem_grade_in(float R, float G, float B, const KestraneElementsPara
   const float Y_cont = elem_contrast(Y_lin, f->safe_piv, p->p_Contrast);
 
   /* Saturation of the balanced pixel, pushed by the spectral volume and knee'd. */
-  const float max_c = ks_max(bR, ks_max(bG, bB));
-  const float min_c = ks_min(bR, ks_min(bG, bB));
-  const float cur_s = max_c > 0.0001f ? (max_c - min_c) / max_c : 0.0f;
+  const float cur_s = ks_saturation(bR, bG, bB);
   const float tar_s = cur_s + f->sv_k * cur_s;
   const float c_s = ks_tanh_knee_or_none(tar_s, f->p_v, f->ran);
   const float s_rat = cur_s > 0.001f ? c_s / cur_s : 1.0f;

@@ -149,9 +149,7 @@ KS_FUNC void volume_pixel(int x, int y, float r, float g, float b, float a, cons
   const float n_lum = ks_norm_luma(r_lum, f->log_p);
 
   const float hue = vol_get_hue(r, g, b);
-  const float mx = ks_max(r, ks_max(g, b));
-  const float mn = ks_min(r, ks_min(g, b));
-  const float csat = mx > 0.0001f ? (mx - mn) / mx : 0.0f;
+  const float csat = ks_saturation(r, g, b);
 
   const float hi_w = n_lum * n_lum;
   const float lo_w = (1.0f - n_lum) * (1.0f - n_lum);
