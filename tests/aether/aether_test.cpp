@@ -24,10 +24,7 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Aether");
-  return h;
-}
+KTEST_HARNESS("Aether")
 
 // Page identifiers in page order, which is also the record's order.
 const std::vector<std::string> kIds{"gamut",  "resp",        "dyeVol",     "cyan",      "mag",     "yel",
@@ -35,26 +32,23 @@ const std::vector<std::string> kIds{"gamut",  "resp",        "dyeVol",     "cyan
                                     "axisGuard", "volComp",  "lumaLock",   "vizHUD",    "hudSize", "mix"};
 
 KestraneAetherParams record(const Settings& s, int width, int height) {
-  KestraneAetherParams p;
-  std::memset(&p, 0, sizeof p);
-  // Defaults of the page.
-  p.p_Gamut = 0; p.p_Resp = 0; p.p_DyeVol = 1; p.p_Cyan = 1; p.p_Mag = 1; p.p_Yel = 1;
-  p.p_CTilt = 0; p.p_MTilt = 0; p.p_YTilt = 0; p.p_FloorWeight = 0; p.p_CeilWeight = 0;
-  p.p_AxisGuard = 0; p.p_VolComp = 0; p.p_LumaLock = 1; p.p_VizHUD = 1; p.p_HUD_Size = 1; p.p_Mix = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(AETHER_PARAMS, KestraneAetherParams);
-  ktest::setFields(p, fields, s, [](const std::string& name) {
-    const size_t index = std::find(kIds.begin(), kIds.end(), name) - kIds.begin();
-    return index < kIds.size() ? fields[index].name() : name;
-  });
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneAetherParams>(
+      fields, s, width, height,
+      [](KestraneAetherParams& p) {
+        // Defaults of the page.
+        p.p_Gamut = 0; p.p_Resp = 0; p.p_DyeVol = 1; p.p_Cyan = 1; p.p_Mag = 1; p.p_Yel = 1;
+        p.p_CTilt = 0; p.p_MTilt = 0; p.p_YTilt = 0; p.p_FloorWeight = 0; p.p_CeilWeight = 0;
+        p.p_AxisGuard = 0; p.p_VolComp = 0; p.p_LumaLock = 1; p.p_VizHUD = 1; p.p_HUD_Size = 1; p.p_Mix = 1;
+      },
+      [](const std::string& name) {
+        const size_t index = std::find(kIds.begin(), kIds.end(), name) - kIds.begin();
+        return index < kIds.size() ? fields[index].name() : name;
+      });
 }
 
 std::vector<float> engine(const KestraneAetherParams& p, int x, int y, float r, float g, float b, float a = 1.0f) {
-  std::vector<float> o(4);
-  kestrane_aether_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixel<std::vector<float>>(kestrane_aether_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

@@ -25,28 +25,19 @@ const float kPixelTol = 2e-6f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Beam");
-  return h;
-}
+KTEST_HARNESS("Beam")
 
 KestraneBeamParams record(const Settings& s, int width, int height) {
-  KestraneBeamParams p;
-  std::memset(&p, 0, sizeof p);
-  // Defaults of the page.
-  p.beamIntensity = 0; p.expansionRatio = 0.5f; p.pressure = 0; p.beamThreshold = 0.5f; p.thresholdSoft = 0.5f;
-  p.spectralBloom = 0.3f; p.bloomTemp = 0; p.bloomThreshold = 0.9f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 0;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(BEAM_PARAMS, KestraneBeamParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneBeamParams>(fields, s, width, height, [](KestraneBeamParams& p) {
+    // Defaults of the page.
+    p.beamIntensity = 0; p.expansionRatio = 0.5f; p.pressure = 0; p.beamThreshold = 0.5f; p.thresholdSoft = 0.5f;
+    p.spectralBloom = 0.3f; p.bloomTemp = 0; p.bloomThreshold = 0.9f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 0;
+  });
 }
 
 std::vector<float> engine(const KestraneBeamParams& p, int x, int y, float r, float g, float b, float a = 1.0f) {
-  std::vector<float> o(4);
-  kestrane_beam_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixel<std::vector<float>>(kestrane_beam_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

@@ -25,29 +25,20 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (pow, exp) differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Bond");
-  return h;
-}
+KTEST_HARNESS("Bond")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneBondParams record(const Settings& s, int width = 1, int height = 1) {
-  KestraneBondParams p;
-  std::memset(&p, 0, sizeof p);
-  p.bondHue = 0; p.bondSaturation = 0; p.bondLuminance = 0.5f; p.bondMode = 1; p.bondStrength = 0.5f;
-  p.bondRange = 0.5f; p.zAxisBias = 0; p.shadowRolloff = 0.1f; p.masterMix = 1; p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(BOND_PARAMS, KestraneBondParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneBondParams>(fields, s, width, height, [](KestraneBondParams& p) {
+    p.bondHue = 0; p.bondSaturation = 0; p.bondLuminance = 0.5f; p.bondMode = 1; p.bondStrength = 0.5f;
+    p.bondRange = 0.5f; p.zAxisBias = 0; p.shadowRolloff = 0.1f; p.masterMix = 1; p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneBondParams& p, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_bond_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_bond_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------
@@ -55,19 +46,19 @@ std::vector<float> enginePixel(const KestraneBondParams& p, int x, int y, float 
 TEST(BondDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto num = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi,
-                 const char* hint) { return P{id, D, label, bare, bare, def, lo, hi, {}, hint}; };
   const std::vector<P> page{
-      num("bondHue", "1. Bond Hue", "Bond Hue", 0, 0, 1, "Nucleus hue (0-1)"),
-      num("bondSaturation", "2. Bond Saturation", "Bond Saturation", 0, 0, 1, "Nucleus saturation (0-1)"),
-      num("bondLuminance", "3. Bond Luminance", "Bond Luminance", 0.5, 0, 1, "Nucleus luminance (0-1)"),
+      ktest::doubleParam("bondHue", "1. Bond Hue", "Bond Hue", 0, 0, 1, "Nucleus hue (0-1)"),
+      ktest::doubleParam("bondSaturation", "2. Bond Saturation", "Bond Saturation", 0, 0, 1,
+                         "Nucleus saturation (0-1)"),
+      ktest::doubleParam("bondLuminance", "3. Bond Luminance", "Bond Luminance", 0.5, 0, 1, "Nucleus luminance (0-1)"),
       {"bondMode", C, "Bond Mode", "", "", 1, 0, 0,
        {"Ionic (Density)", "Covalent (Harmonic)", "Metallic (Radiance)"}},
-      num("bondStrength", "4. Bond Strength", "Bond Strength", 0.5, 0, 1, "Blend intensity"),
-      num("bondRange", "5. Bond Range", "Bond Range", 0.5, 0.1, 1, "Z-mask spread"),
-      num("zAxisBias", "6. Z-Axis Bias", "Z-Axis Bias", 0, -1, 1, "Shift z-mask exponent"),
-      num("shadowRolloff", "7. Shadow Rolloff", "Shadow Rolloff", 0.1, 0, 1, "Shadow protection threshold"),
-      num("masterMix", "8. Master Mix", "Master Mix", 1, 0, 1, ""),
+      ktest::doubleParam("bondStrength", "4. Bond Strength", "Bond Strength", 0.5, 0, 1, "Blend intensity"),
+      ktest::doubleParam("bondRange", "5. Bond Range", "Bond Range", 0.5, 0.1, 1, "Z-mask spread"),
+      ktest::doubleParam("zAxisBias", "6. Z-Axis Bias", "Z-Axis Bias", 0, -1, 1, "Shift z-mask exponent"),
+      ktest::doubleParam("shadowRolloff", "7. Shadow Rolloff", "Shadow Rolloff", 0.1, 0, 1,
+                         "Shadow protection threshold"),
+      ktest::doubleParam("masterMix", "8. Master Mix", "Master Mix", 1, 0, 1, ""),
       {"hudOnOff", B, "Show HUD", "", "", 1},
       {"hudSize", D, "HUD Size", "", "", 1, 0.5, 1.5},
   };

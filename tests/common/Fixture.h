@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,13 @@ class EffectHarness {
   std::unique_ptr<khost::Effect> effect_;
 };
 
+// harness(): the test program's one harness of the named bundle, made on first use.
+#define KTEST_HARNESS(bundleName)              \
+  ktest::EffectHarness& harness() {            \
+    static ktest::EffectHarness h(bundleName); \
+    return h;                                  \
+  }
+
 // One row of an effect's parameter page as the host must see it.
 struct ExpectedParam {
   std::string name;
@@ -66,6 +74,11 @@ struct ExpectedParam {
   std::string hint;                   // empty: none set
   double increment = 0.01;            // doubles only
 };
+// A double on the page whose short and long labels are both `bare`.
+inline ExpectedParam doubleParam(const char* id, const char* label, const char* bare, double def, double lo,
+                                 double hi, const char* hint = "") {
+  return ExpectedParam{id, kOfxParamTypeDouble, label, bare, bare, def, lo, hi, {}, hint};
+}
 
 // Identity data and the page of the Filter and General contexts against the table.
 struct ExpectedIdentity {
@@ -98,6 +111,26 @@ khost::Image runEmulatedCuda(const khost::Image& source, const void* record);
 // Runs a CPU engine over a whole image: fn(x, y, r, g, b, a, out4).
 khost::Image runEngine(const khost::Image& source,
                        const std::function<void(int, int, const float*, float*)>& fn);
+
+// One pixel through an engine's transform fn(x, y, r, g, b, a, &p, &oR, &oG, &oB, &oA),
+// as an Out (std::array<float, 4> or std::vector<float>).
+template <class Out, class Fn, class Params>
+Out transformPixel(Fn fn, const Params& p, int x, int y, float r, float g, float b, float a) {
+  float o[4];
+  fn(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
+  return Out{o[0], o[1], o[2], o[3]};
+}
+// The same for a transform that takes the frame size first: fn(W, H, x, y, ...).
+template <class Out, class Fn, class Params>
+Out transformPixelWH(Fn fn, const Params& p, int W, int H, int x, int y, float r, float g, float b, float a) {
+  float o[4];
+  fn(W, H, x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
+  return Out{o[0], o[1], o[2], o[3]};
+}
+
+// The trinity luma the engines weigh colours by.
+inline float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+inline float trinity(const float* c) { return trinity(c[0], c[1], c[2]); }
 
 // A single pixel image.
 khost::Image pixel(float r, float g, float b, float a = 1.0f);
@@ -283,6 +316,27 @@ void setFields(void* record, const std::vector<Field>& fields, const Settings& s
 template <class Record>
 void setFields(Record& record, const std::vector<Field>& fields, const Settings& s, const FieldOf& fieldOf = nullptr) {
   setFields(static_cast<void*>(&record), fields, s, fieldOf);
+}
+
+// The record the bundle fills from settings: zeroed, the page defaults applied by
+// defaults(record), then the settings (as setFields).
+template <class Record, class Defaults>
+Record recordFrom(const std::vector<Field>& fields, const Settings& s, Defaults defaults,
+                  const FieldOf& fieldOf = nullptr) {
+  Record p;
+  std::memset(&p, 0, sizeof p);
+  defaults(p);
+  setFields(p, fields, s, fieldOf);
+  return p;
+}
+// The same for a record that carries the output's size.
+template <class Record, class Defaults>
+Record recordFrom(const std::vector<Field>& fields, const Settings& s, int width, int height, Defaults defaults,
+                  const FieldOf& fieldOf = nullptr) {
+  Record p = recordFrom<Record>(fields, s, defaults, fieldOf);
+  p.width = width;
+  p.height = height;
+  return p;
 }
 
 // Bounding box of the pixels whose colour differs between two images, relative to

@@ -25,31 +25,22 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Density");
-  return h;
-}
+KTEST_HARNESS("Density")
 
 // The page's defaults, then the settings, for direct engine and CUDA cases.
 KestraneDensityGlobalParams record(const Settings& s, int width, int height) {
-  KestraneDensityGlobalParams p;
-  std::memset(&p, 0, sizeof p);
-  p.gamut = 2; p.engine = 0; p.hiComp = 0; p.density = 0; p.redPigment = 0; p.greenPigment = 0;
-  p.bluePigment = 0; p.chemicalLinkage = 0.15f; p.inertia = 0.5f; p.satWeight = 0.5f;
-  p.neutralProtection = 1; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f;
-  p.hudScale = 1; p.mix = 1; p.showHud = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(DENSITY_PARAMS, KestraneDensityGlobalParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneDensityGlobalParams>(fields, s, width, height, [](KestraneDensityGlobalParams& p) {
+    p.gamut = 2; p.engine = 0; p.hiComp = 0; p.density = 0; p.redPigment = 0; p.greenPigment = 0;
+    p.bluePigment = 0; p.chemicalLinkage = 0.15f; p.inertia = 0.5f; p.satWeight = 0.5f;
+    p.neutralProtection = 1; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f;
+    p.hudScale = 1; p.mix = 1; p.showHud = 1;
+  });
 }
 
 std::vector<float> engineAt(const KestraneDensityGlobalParams& p, int x, int y, float r, float g, float b,
                             float a = 0.5f) {
-  float o[4];
-  kestrane_density_global_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_density_global_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

@@ -29,51 +29,46 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (cos, sin) differ, in the HUD.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Duo");
-  return h;
-}
+KTEST_HARNESS("Duo")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneDuoParams record(const Settings& s) {
-  KestraneDuoParams p;
-  std::memset(&p, 0, sizeof p);
-  p.gamut = 0; p.hueA = 3.8f; p.satA = 0.4f; p.rangeA = 0.3f; p.dyeA = 0.4f; p.pivot = 0.35f; p.smooth = 0.5f;
-  p.hueB = 1.0f; p.satB = 0.3f; p.rangeB = 0.5f; p.dyeB = 0.2f; p.mix = 1.0f; p.hudSize = 1.0f; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(DUO_PARAMS, KestraneDuoParams);
-  ktest::setFields(p, fields, s);
-  return p;
+  return ktest::recordFrom<KestraneDuoParams>(fields, s, [](KestraneDuoParams& p) {
+    p.gamut = 0; p.hueA = 3.8f; p.satA = 0.4f; p.rangeA = 0.3f; p.dyeA = 0.4f; p.pivot = 0.35f; p.smooth = 0.5f;
+    p.hueB = 1.0f; p.satB = 0.3f; p.rangeB = 0.5f; p.dyeB = 0.2f; p.mix = 1.0f; p.hudSize = 1.0f; p.hudOnOff = 1;
+  });
 }
 
 std::array<float, 4> enginePixel(const KestraneDuoParams& p, int W, int H, int x, int y, float r, float g, float b,
                                  float a = 1.0f) {
-  std::array<float, 4> o{};
-  kestrane_duo_transform(W, H, x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixelWH<std::array<float, 4>>(kestrane_duo_transform, p, W, H, x, y, r, g, b, a);
 }
 
-float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+using ktest::trinity;
 
 // ---- Description -------------------------------------------------------------------
 
 TEST(DuoDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto dbl = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi,
-                 const char* hint) { return P{id, D, label, bare, bare, def, lo, hi, {}, hint}; };
   const std::vector<P> page{
       {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709/sRGB", "Rec.2020", "DaVinci Wide Gamut"},
        "Working color space gamut"},
-      dbl("hueA", "1. Z1 Target Hue", "Z1 Target Hue", 3.8, 0, 6, "Hue direction for Zone 1 (shadows)"),
-      dbl("satA", "2. Z1 Saturation", "Z1 Saturation", 0.4, 0, 1, "Saturation for Zone 1 target"),
-      dbl("rangeA", "3. Z1 Range", "Z1 Range", 0.3, 0, 1, "Chromaticity funnel range for Zone 1"),
-      dbl("dyeA", "4. Z1 Dye Density", "Z1 Dye Density", 0.4, 0, 1, "Reciprocal dye density for Zone 1"),
-      dbl("pivot", "5. Split Pivot", "Split Pivot", 0.35, 0, 1, "Luminance pivot for the shadow/highlight split"),
-      dbl("smooth", "6. Split Smooth", "Split Smooth", 0.5, 0.01, 1, "Smoothness of the crossover blend between zones"),
-      dbl("hueB", "7. Z2 Target Hue", "Z2 Target Hue", 1.0, 0, 6, "Hue direction for Zone 2 (highlights)"),
-      dbl("satB", "8. Z2 Saturation", "Z2 Saturation", 0.3, 0, 1, "Saturation for Zone 2 target"),
-      dbl("rangeB", "9. Z2 Range", "Z2 Range", 0.5, 0, 1, "Chromaticity funnel range for Zone 2"),
-      dbl("dyeB", "10. Z2 Dye Density", "Z2 Dye Density", 0.2, 0, 1, "Reciprocal dye density for Zone 2"),
+      ktest::doubleParam("hueA", "1. Z1 Target Hue", "Z1 Target Hue", 3.8, 0, 6, "Hue direction for Zone 1 (shadows)"),
+      ktest::doubleParam("satA", "2. Z1 Saturation", "Z1 Saturation", 0.4, 0, 1, "Saturation for Zone 1 target"),
+      ktest::doubleParam("rangeA", "3. Z1 Range", "Z1 Range", 0.3, 0, 1, "Chromaticity funnel range for Zone 1"),
+      ktest::doubleParam("dyeA", "4. Z1 Dye Density", "Z1 Dye Density", 0.4, 0, 1, "Reciprocal dye density for Zone 1"),
+      ktest::doubleParam("pivot", "5. Split Pivot", "Split Pivot", 0.35, 0, 1,
+                         "Luminance pivot for the shadow/highlight split"),
+      ktest::doubleParam("smooth", "6. Split Smooth", "Split Smooth", 0.5, 0.01, 1,
+                         "Smoothness of the crossover blend between zones"),
+      ktest::doubleParam("hueB", "7. Z2 Target Hue", "Z2 Target Hue", 1.0, 0, 6,
+                         "Hue direction for Zone 2 (highlights)"),
+      ktest::doubleParam("satB", "8. Z2 Saturation", "Z2 Saturation", 0.3, 0, 1, "Saturation for Zone 2 target"),
+      ktest::doubleParam("rangeB", "9. Z2 Range", "Z2 Range", 0.5, 0, 1, "Chromaticity funnel range for Zone 2"),
+      ktest::doubleParam("dyeB", "10. Z2 Dye Density", "Z2 Dye Density", 0.2, 0, 1,
+                         "Reciprocal dye density for Zone 2"),
       {"mix", D, "Master Mix", "", "", 1.0, 0, 1, {}, "Blend between original and processed image"},
       {"hudOnOff", B, "Show HUD", "", "", 1, 0, 0, {}, "Toggle the dual-target HUD overlay"},
       {"hudSize", D, "HUD Scale", "", "", 1.0, 0.5, 1.5, {}, "Scale factor for the HUD overlay"},

@@ -28,10 +28,7 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Elements");
-  return h;
-}
+KTEST_HARNESS("Elements")
 
 // Page identifier -> record field, as the page binds them, in page order.
 const std::vector<std::pair<std::string, std::string>> kBindings{
@@ -45,17 +42,13 @@ const std::vector<std::pair<std::string, std::string>> kBindings{
 
 // The record the bundle fills for these settings on a width x height output.
 KestraneElementsParams record(const Settings& s, int width, int height) {
-  KestraneElementsParams p;
-  std::memset(&p, 0, sizeof p);
-  p.p_Engine = 1; p.p_Gamut = 0; p.p_HiComp = 1; p.p_Temp = 0; p.p_Tint = 0; p.p_ShadowBias = 0.5f;
-  p.p_DyeThickness = 0.5f; p.p_Inertia = 0.382f; p.p_Exp = 0; p.p_Contrast = 1; p.p_Pivot = 0.4f;
-  p.p_SVC = 0; p.p_EdgeKnee = 0; p.p_DensLink = 0; p.p_Shine = 1; p.p_Mix = 1; p.p_VizHUD = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(ELEMENTS_PARAMS, KestraneElementsParams);
   static const ktest::FieldOf fieldOf = ktest::renamed(kBindings);
-  ktest::setFields(p, fields, s, fieldOf);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneElementsParams>(fields, s, width, height, [](KestraneElementsParams& p) {
+    p.p_Engine = 1; p.p_Gamut = 0; p.p_HiComp = 1; p.p_Temp = 0; p.p_Tint = 0; p.p_ShadowBias = 0.5f;
+    p.p_DyeThickness = 0.5f; p.p_Inertia = 0.382f; p.p_Exp = 0; p.p_Contrast = 1; p.p_Pivot = 0.4f;
+    p.p_SVC = 0; p.p_EdgeKnee = 0; p.p_DensLink = 0; p.p_Shine = 1; p.p_Mix = 1; p.p_VizHUD = 1;
+  }, fieldOf);
 }
 
 ElementsGrade grade(const Settings& s, float r, float g, float b) {
@@ -66,9 +59,7 @@ ElementsGrade grade(const Settings& s, float r, float g, float b) {
 }
 
 std::vector<float> enginePixel(const KestraneElementsParams& p, int x, int y, float v, float a) {
-  float o[4];
-  kestrane_elements_transform(x, y, v, v, v, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_elements_transform, p, x, y, v, v, v, a);
 }
 
 // ---- Description ---------------------------------------------------------------

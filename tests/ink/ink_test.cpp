@@ -24,17 +24,10 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Ink");
-  return h;
-}
+KTEST_HARNESS("Ink")
 
 // The record the bundle fills from these settings (page defaults for the rest).
 KestraneInkParams record(const Settings& s, int width, int height) {
-  KestraneInkParams p;
-  std::memset(&p, 0, sizeof p);
-  p.p_DMax = 0.02f; p.p_Inertia = 0.45f; p.p_Stab = 1; p.p_SkinProt = 1; p.p_H_Gate = 1; p.p_Gate_Soft = 0.2f;
-  p.p_EdgeKnee = 0.88f; p.p_HUDSize = 1; p.p_VizHUD = 1; p.p_Mix = 1;
   // Page identifier -> record field.
   static const ktest::FieldOf fieldOf = ktest::renamed({
       {"redDensity", "p_R_Dark"},         {"greenDensity", "p_G_Dark"},   {"blueDensity", "p_B_Dark"},
@@ -45,16 +38,14 @@ KestraneInkParams record(const Settings& s, int width, int height) {
       {"showHud", "p_VizHUD"},            {"masterMix", "p_Mix"},
   });
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(INK_PARAMS, KestraneInkParams);
-  ktest::setFields(p, fields, s, fieldOf);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneInkParams>(fields, s, width, height, [](KestraneInkParams& p) {
+    p.p_DMax = 0.02f; p.p_Inertia = 0.45f; p.p_Stab = 1; p.p_SkinProt = 1; p.p_H_Gate = 1; p.p_Gate_Soft = 0.2f;
+    p.p_EdgeKnee = 0.88f; p.p_HUDSize = 1; p.p_VizHUD = 1; p.p_Mix = 1;
+  }, fieldOf);
 }
 
 std::vector<float> engineAt(const KestraneInkParams& p, int x, int y, float r, float g, float b, float a = 1.0f) {
-  float o[4];
-  kestrane_ink_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_ink_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

@@ -27,65 +27,53 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (pow, sqrt, cos, sin) differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Locals");
-  return h;
-}
+KTEST_HARNESS("Locals")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneLocalsParams record(const Settings& s, int width = 1, int height = 1) {
-  KestraneLocalsParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 1; p.sourceHue = 0; p.sourceSat = 0.5f; p.sourceBright = 0.5f; p.zoneRange = 0.3f;
-  p.zoneSoft = 0.5f; p.pushHue = 0; p.pushSat = 1; p.density = 0; p.exposure = 0; p.lumaComp = 1;
-  p.sync = 0; p.invert = 0; p.showMask = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSoft = 0.2f;
-  p.hudSize = 1; p.showHUD = 1; p.mix = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(LOCALS_PARAMS, KestraneLocalsParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneLocalsParams>(fields, s, width, height, [](KestraneLocalsParams& p) {
+    p.engine = 1; p.sourceHue = 0; p.sourceSat = 0.5f; p.sourceBright = 0.5f; p.zoneRange = 0.3f;
+    p.zoneSoft = 0.5f; p.pushHue = 0; p.pushSat = 1; p.density = 0; p.exposure = 0; p.lumaComp = 1;
+    p.sync = 0; p.invert = 0; p.showMask = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSoft = 0.2f;
+    p.hudSize = 1; p.showHUD = 1; p.mix = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneLocalsParams& p, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_locals_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_locals_transform, p, x, y, r, g, b, a);
 }
 
-float trinity(const float* c) { return 0.236f * c[0] + 0.618f * c[1] + 0.146f * c[2]; }
+using ktest::trinity;
 
 // ---- Description -------------------------------------------------------------------
 
 TEST(LocalsDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto num = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi) {
-    return P{id, D, label, bare, bare, def, lo, hi};
-  };
   auto flag = [&](const char* id, const char* label, const char* bare, double def) {
     return P{id, B, label, bare, bare, def};
   };
   const std::vector<P> page{
       {"engine", C, "0. Dye Engine", "Dye Engine", "Dye Engine", 1, 0, 0,
        {"Vector Additive", "Durallix Stain", "Subtractive Linear"}},
-      num("sourceHue", "1. Source Hue", "Source Hue", 0, 0, 6),
-      num("sourceSat", "2. Source Sat", "Source Sat", 0.5, 0, 1),
-      num("sourceBright", "3. Source Brightness", "Source Brightness", 0.5, 0, 1),
-      num("zoneRange", "4. Zone Range", "Zone Range", 0.3, 0, 1),
-      num("zoneSoft", "5. Zone Softness", "Zone Softness", 0.5, 0.01, 1),
-      num("pushHue", "6. Push Hue Offset", "Push Hue Offset", 0, -3, 3),
-      num("pushSat", "7. Push Sat Scale", "Push Sat Scale", 1, 0, 2),
-      num("density", "8. Push Density", "Push Density", 0, -1, 1),
-      num("exposure", "9. Local Exposure EV", "Local Exposure EV", 0, -2, 2),
+      ktest::doubleParam("sourceHue", "1. Source Hue", "Source Hue", 0, 0, 6),
+      ktest::doubleParam("sourceSat", "2. Source Sat", "Source Sat", 0.5, 0, 1),
+      ktest::doubleParam("sourceBright", "3. Source Brightness", "Source Brightness", 0.5, 0, 1),
+      ktest::doubleParam("zoneRange", "4. Zone Range", "Zone Range", 0.3, 0, 1),
+      ktest::doubleParam("zoneSoft", "5. Zone Softness", "Zone Softness", 0.5, 0.01, 1),
+      ktest::doubleParam("pushHue", "6. Push Hue Offset", "Push Hue Offset", 0, -3, 3),
+      ktest::doubleParam("pushSat", "7. Push Sat Scale", "Push Sat Scale", 1, 0, 2),
+      ktest::doubleParam("density", "8. Push Density", "Push Density", 0, -1, 1),
+      ktest::doubleParam("exposure", "9. Local Exposure EV", "Local Exposure EV", 0, -2, 2),
       flag("lumaComp", "10. Luma Compensation", "Luma Compensation", 1),
       flag("sync", "11. Sync Source and Push", "Sync Source and Push", 0),
       flag("invert", "12. Invert Selection", "Invert Selection", 0),
       flag("showMask", "13. Show Source Mask", "Show Source Mask", 0),
-      num("shadowGate", "14. Shadow Gate", "Shadow Gate", 0, 0, 1),
-      num("highlightGate", "15. Highlight Gate", "Highlight Gate", 1, 0, 1),
-      num("gateSoft", "16. Gate Softness", "Gate Softness", 0.2, 0.01, 0.5),
+      ktest::doubleParam("shadowGate", "14. Shadow Gate", "Shadow Gate", 0, 0, 1),
+      ktest::doubleParam("highlightGate", "15. Highlight Gate", "Highlight Gate", 1, 0, 1),
+      ktest::doubleParam("gateSoft", "16. Gate Softness", "Gate Softness", 0.2, 0.01, 0.5),
       {"showHUD", B, "Show HUD", "", "", 1},
       {"hudSize", D, "HUD Scale", "", "", 1, 0.5, 1.5},
       {"mix", D, "Master Mix", "", "", 1, 0, 1},

@@ -25,30 +25,21 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (exp, atan2, cos) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Mix");
-  return h;
-}
+KTEST_HARNESS("Mix")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneMixParams record(const Settings& s, int width = 1920, int height = 1080) {
-  KestraneMixParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 2; p.gamut = 0; p.hiComp = 1; p.targetHue = 3; p.targetSat = 0.5f; p.targetDensity = 0.25f;
-  p.mixStrength = 0.5f; p.inertia = 0.3f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.75f;
-  p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(MIX_PARAMS, KestraneMixParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneMixParams>(fields, s, width, height, [](KestraneMixParams& p) {
+    p.engine = 2; p.gamut = 0; p.hiComp = 1; p.targetHue = 3; p.targetSat = 0.5f; p.targetDensity = 0.25f;
+    p.mixStrength = 0.5f; p.inertia = 0.3f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.75f;
+    p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneMixParams& p, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_mix_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_mix_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------

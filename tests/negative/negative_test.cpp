@@ -27,10 +27,7 @@ const float kPixelTol = 3e-6f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Negative");
-  return h;
-}
+KTEST_HARNESS("Negative")
 
 // Record field of a page identifier (the kernel names four of them differently).
 std::string fieldOf(const std::string& param) {
@@ -43,22 +40,16 @@ std::string fieldOf(const std::string& param) {
 
 // The record the bundle fills from these settings (page defaults for the rest).
 KestraneNegativeParams record(const Settings& s, int width, int height) {
-  KestraneNegativeParams p;
-  std::memset(&p, 0, sizeof p);
-  p.density = 0; p.scale = 0; p.chem = 0; p.dmax = 0; p.baseTint = 0.3f; p.chemicalLinkage = 0.15f;
-  p.stability = 1; p.nBias = 0.2f; p.inertia = 0.4f; p.edgeKnee = 0.75f; p.shine = 0.5f; p.shadowProt = 0.2f;
-  p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEGATIVE_PARAMS, KestraneNegativeParams);
-  ktest::setFields(p, fields, s, fieldOf);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneNegativeParams>(fields, s, width, height, [](KestraneNegativeParams& p) {
+    p.density = 0; p.scale = 0; p.chem = 0; p.dmax = 0; p.baseTint = 0.3f; p.chemicalLinkage = 0.15f;
+    p.stability = 1; p.nBias = 0.2f; p.inertia = 0.4f; p.edgeKnee = 0.75f; p.shine = 0.5f; p.shadowProt = 0.2f;
+    p.hudSize = 1; p.hudOnOff = 1;
+  }, fieldOf);
 }
 
 std::vector<float> engineAt(const KestraneNegativeParams& p, int x, int y, float r, float g, float b, float a) {
-  float o[4];
-  kestrane_negative_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_negative_transform, p, x, y, r, g, b, a);
 }
 
 khost::Image engineImage(const khost::Image& src, const KestraneNegativeParams& p) {

@@ -28,28 +28,19 @@ const float kQuotedTol = 1e-4f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Neutrals");
-  return h;
-}
+KTEST_HARNESS("Neutrals")
 
 // The record the bundle fills from these settings (page defaults for the rest).
 KestraneNeutralsParams record(const Settings& s, int width, int height) {
-  KestraneNeutralsParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 1; p.gamut = 0; p.toningStrength = 0; p.colorDirection = 3; p.inertia = 0.382f;
-  p.dyeThickness = 0.5f; p.mixParam = 1; p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(NEUTRALS_PARAMS, KestraneNeutralsParams);
-  ktest::setFields(p, fields, s, ktest::renamed({{"mix", "mixParam"}}));
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneNeutralsParams>(fields, s, width, height, [](KestraneNeutralsParams& p) {
+    p.engine = 1; p.gamut = 0; p.toningStrength = 0; p.colorDirection = 3; p.inertia = 0.382f;
+    p.dyeThickness = 0.5f; p.mixParam = 1; p.hudSize = 1; p.hudOnOff = 1;
+  }, ktest::renamed({{"mix", "mixParam"}}));
 }
 
 std::vector<float> engineAt(const KestraneNeutralsParams& p, int x, int y, float r, float g, float b, float a) {
-  float o[4];
-  kestrane_neutrals_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_neutrals_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

@@ -29,37 +29,27 @@ const double kPixelTol = 2e-5;
 // operations without contraction; only the math libraries' last bits may differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Pass");
-  return h;
-}
+KTEST_HARNESS("Pass")
 
 // The record the bundle would fill from these settings over the page defaults. The
 // colour space is on the page only: it is accepted and has no field.
 KestranePassParams record(const Settings& s, int width, int height) {
-  KestranePassParams p;
-  std::memset(&p, 0, sizeof p);
-  p.band1Enable = 0; p.band1Hue = 0; p.band1Width = 0.5f; p.band1Soft = 0.5f;
-  p.band2Enable = 0; p.band2Hue = 2; p.band2Width = 0.5f; p.band2Soft = 0.5f;
-  p.band3Enable = 0; p.band3Hue = 4; p.band3Width = 0.5f; p.band3Soft = 0.5f;
-  p.inverse = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.1f; p.dyeDensity = 0;
-  p.masterStrength = 1; p.hudOnOff = 0;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(PASS_PARAMS, KestranePassParams);
-  // The colour space is on the page but not in the record.
-  ktest::setFields(p, fields, s, ktest::renamed({{"gamut", ""}}));
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestranePassParams>(fields, s, width, height, [](KestranePassParams& p) {
+    p.band1Enable = 0; p.band1Hue = 0; p.band1Width = 0.5f; p.band1Soft = 0.5f;
+    p.band2Enable = 0; p.band2Hue = 2; p.band2Width = 0.5f; p.band2Soft = 0.5f;
+    p.band3Enable = 0; p.band3Hue = 4; p.band3Width = 0.5f; p.band3Soft = 0.5f;
+    p.inverse = 0; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.1f; p.dyeDensity = 0;
+    p.masterStrength = 1; p.hudOnOff = 0;
+  }, ktest::renamed({{"gamut", ""}}));
 }
 
 std::array<float, 4> engine(const KestranePassParams& p, float r, float g, float b, float a = 1.0f, int x = 0,
                             int y = 0) {
-  std::array<float, 4> o{};
-  kestrane_pass_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixel<std::array<float, 4>>(kestrane_pass_transform, p, x, y, r, g, b, a);
 }
 
-float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+using ktest::trinity;
 
 // ---- Description ---------------------------------------------------------------
 

@@ -25,24 +25,17 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Punch");
-  return h;
-}
+KTEST_HARNESS("Punch")
 
 KestranePunchParams record(const Settings& s, int width, int height) {
-  KestranePunchParams p;
-  std::memset(&p, 0, sizeof p);
-  // Defaults of the page.
-  p.engine = 2; p.mode = 1; p.gamut = 0; p.punch = 0; p.pivot = 0.382f; p.volWidth = 0.382f;
-  p.shoulder = 0.5f; p.subDens = 0.618f; p.satWash = 0; p.bandEnable = 0; p.bandHue = 0;
-  p.bandWidth = 0.2f; p.bandSoft = 0.2f; p.shadowGate = 0; p.highlightGate = 1;
-  p.gateSmoothness = 0.2f; p.masterStrength = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(PUNCH_PARAMS, KestranePunchParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestranePunchParams>(fields, s, width, height, [](KestranePunchParams& p) {
+    // Defaults of the page.
+    p.engine = 2; p.mode = 1; p.gamut = 0; p.punch = 0; p.pivot = 0.382f; p.volWidth = 0.382f;
+    p.shoulder = 0.5f; p.subDens = 0.618f; p.satWash = 0; p.bandEnable = 0; p.bandHue = 0;
+    p.bandWidth = 0.2f; p.bandSoft = 0.2f; p.shadowGate = 0; p.highlightGate = 1;
+    p.gateSmoothness = 0.2f; p.masterStrength = 1; p.hudOnOff = 1;
+  });
 }
 
 // ---- Description ---------------------------------------------------------------

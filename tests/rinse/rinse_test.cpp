@@ -24,17 +24,10 @@ const float kPixelTol = 2e-5f;
 // operations, no contraction; only the math libraries' last bits may differ.
 const double kParityTol = 2e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Rinse");
-  return h;
-}
+KTEST_HARNESS("Rinse")
 
 // The record the bundle fills from these settings (page defaults for the rest).
 KestraneRinseParams record(const Settings& s, int width, int height) {
-  KestraneRinseParams p;
-  std::memset(&p, 0, sizeof p);
-  p.p_Engine = 1; p.p_Gamut = 0; p.p_H = 3; p.p_Push = 0; p.p_Inertia = 0.4f; p.p_LumaComp = 0.5f;
-  p.p_ST = 0; p.p_HT = 1; p.p_SM = 0.5f; p.p_HUDSz = 1; p.p_VizHUD = 1;
   // Page identifier -> record field.
   static const ktest::FieldOf fieldOf = ktest::renamed({
       {"engine", "p_Engine"},         {"gamut", "p_Gamut"},         {"targetHue", "p_H"},
@@ -43,16 +36,14 @@ KestraneRinseParams record(const Settings& s, int width, int height) {
       {"hudSize", "p_HUDSz"},         {"hudOnOff", "p_VizHUD"},
   });
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(RINSE_PARAMS, KestraneRinseParams);
-  ktest::setFields(p, fields, s, fieldOf);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneRinseParams>(fields, s, width, height, [](KestraneRinseParams& p) {
+    p.p_Engine = 1; p.p_Gamut = 0; p.p_H = 3; p.p_Push = 0; p.p_Inertia = 0.4f; p.p_LumaComp = 0.5f;
+    p.p_ST = 0; p.p_HT = 1; p.p_SM = 0.5f; p.p_HUDSz = 1; p.p_VizHUD = 1;
+  }, fieldOf);
 }
 
 std::vector<float> engineAt(const KestraneRinseParams& p, int x, int y, float r, float g, float b, float a = 1.0f) {
-  float o[4];
-  kestrane_rinse_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_rinse_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------

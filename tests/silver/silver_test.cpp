@@ -25,29 +25,20 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (pow, exp) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Silver");
-  return h;
-}
+KTEST_HARNESS("Silver")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneSilverParams record(const Settings& s, int width, int height) {
-  KestraneSilverParams p;
-  std::memset(&p, 0, sizeof p);
-  p.gamut = 0; p.redWeight = 0.236f; p.greenWeight = 0.618f; p.blueWeight = 0.3f; p.crosstalk = 0.15f;
-  p.punch = 0.1f; p.pivot = 0.382f; p.bias = 0; p.silverMode = 1; p.showHud = 1; p.hudSize = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(SILVER_PARAMS, KestraneSilverParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneSilverParams>(fields, s, width, height, [](KestraneSilverParams& p) {
+    p.gamut = 0; p.redWeight = 0.236f; p.greenWeight = 0.618f; p.blueWeight = 0.3f; p.crosstalk = 0.15f;
+    p.punch = 0.1f; p.pivot = 0.382f; p.bias = 0; p.silverMode = 1; p.showHud = 1; p.hudSize = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneSilverParams& p, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_silver_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_silver_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------

@@ -30,40 +30,31 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (pow, exp, cos, sin) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Split");
-  return h;
-}
+KTEST_HARNESS("Split")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneSplitParams record(const Settings& s) {
-  KestraneSplitParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 2; p.gamut = 0; p.lowHue = 4; p.lowStrength = 0; p.highHue = 1; p.highStrength = 0;
-  p.targetDensity = 0.25f; p.dyeInertia = 0.3f; p.splitPivot = 0.5f; p.crossoverSmooth = 0.75f;
-  p.shadowGate = 0; p.highlightGate = 1; p.gateSoftness = 0.2f; p.globalHuePivot = 0; p.mix = 1;
-  p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(SPLIT_PARAMS, KestraneSplitParams);
-  ktest::setFields(p, fields, s);
-  return p;
+  return ktest::recordFrom<KestraneSplitParams>(fields, s, [](KestraneSplitParams& p) {
+    p.engine = 2; p.gamut = 0; p.lowHue = 4; p.lowStrength = 0; p.highHue = 1; p.highStrength = 0;
+    p.targetDensity = 0.25f; p.dyeInertia = 0.3f; p.splitPivot = 0.5f; p.crossoverSmooth = 0.75f;
+    p.shadowGate = 0; p.highlightGate = 1; p.gateSoftness = 0.2f; p.globalHuePivot = 0; p.mix = 1;
+    p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::array<float, 4> enginePixel(const KestraneSplitParams& p, int W, int H, int x, int y, float r, float g, float b,
                                  float a = 1.0f) {
-  std::array<float, 4> o{};
-  kestrane_split_transform(W, H, x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixelWH<std::array<float, 4>>(kestrane_split_transform, p, W, H, x, y, r, g, b, a);
 }
 
-float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+using ktest::trinity;
 
 // ---- Description -------------------------------------------------------------------
 
 TEST(SplitDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto dbl = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi,
-                 const char* hint) { return P{id, D, label, bare, bare, def, lo, hi, {}, hint}; };
   const std::vector<P> page{
       {"engine", C, "1. Colour Engine", "Colour Engine", "Colour Engine", 2, 0, 0,
        {"1. Subtractive (Linear)", "2. Liquid Delta", "3. Spectral Absorption (v10.0.5)", "4. Soft Mask (Volume)",
@@ -71,24 +62,27 @@ TEST(SplitDescription, IdentityAndPageMatchTheTable) {
        "Select the toning algorithm"},
       {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG", "LogC3", "LogC4"},
        "Working color space gamut"},
-      dbl("lowHue", "2. Low Hue", "Low Hue", 4, 0, 6, "Hue direction for shadow toning (0-6)"),
-      dbl("lowStrength", "3. Low Strength", "Low Strength", 0, 0, 2, "Intensity of shadow toning"),
-      dbl("highHue", "4. High Hue", "High Hue", 1, 0, 6, "Hue direction for highlight toning (0-6)"),
-      dbl("highStrength", "5. High Strength", "High Strength", 0, 0, 2, "Intensity of highlight toning"),
-      dbl("targetDensity", "6. Target Density", "Target Density", 0.25, 0, 1, "Density multiplier for the dye effect"),
-      dbl("dyeInertia", "7. Dye Inertia", "Dye Inertia", 0.3, 0, 1,
-          "Shadow-reactive inertia -- stronger effect in darker regions"),
-      dbl("splitPivot", "8. Split Pivot", "Split Pivot", 0.5, 0, 1, "Luminance threshold dividing low and high regions"),
-      dbl("crossoverSmooth", "9. Crossover Smooth", "Crossover Smooth", 0.75, 0.1, 1,
-          "Smoothness of the low/high split transition"),
-      dbl("shadowGate", "10. Shadow Gate", "Shadow Gate", 0, 0, 1, "Lower luminance threshold for toning effect"),
-      dbl("highlightGate", "11. Highlight Gate", "Highlight Gate", 1, 0, 1,
-          "Upper luminance threshold for toning effect"),
-      dbl("gateSoftness", "12. Gate Softness", "Gate Softness", 0.2, 0.01, 1,
-          "Smoothness of the shadow/highlight gate transitions"),
-      dbl("globalHuePivot", "13. Global Hue Pivot", "Global Hue Pivot", 0, -3, 3,
-          "Offset applied to both low and high hue directions"),
-      dbl("mix", "14. Master Mix", "Master Mix", 1, 0, 1, "Blend between original and processed image"),
+      ktest::doubleParam("lowHue", "2. Low Hue", "Low Hue", 4, 0, 6, "Hue direction for shadow toning (0-6)"),
+      ktest::doubleParam("lowStrength", "3. Low Strength", "Low Strength", 0, 0, 2, "Intensity of shadow toning"),
+      ktest::doubleParam("highHue", "4. High Hue", "High Hue", 1, 0, 6, "Hue direction for highlight toning (0-6)"),
+      ktest::doubleParam("highStrength", "5. High Strength", "High Strength", 0, 0, 2, "Intensity of highlight toning"),
+      ktest::doubleParam("targetDensity", "6. Target Density", "Target Density", 0.25, 0, 1,
+                         "Density multiplier for the dye effect"),
+      ktest::doubleParam("dyeInertia", "7. Dye Inertia", "Dye Inertia", 0.3, 0, 1,
+                         "Shadow-reactive inertia -- stronger effect in darker regions"),
+      ktest::doubleParam("splitPivot", "8. Split Pivot", "Split Pivot", 0.5, 0, 1,
+                         "Luminance threshold dividing low and high regions"),
+      ktest::doubleParam("crossoverSmooth", "9. Crossover Smooth", "Crossover Smooth", 0.75, 0.1, 1,
+                         "Smoothness of the low/high split transition"),
+      ktest::doubleParam("shadowGate", "10. Shadow Gate", "Shadow Gate", 0, 0, 1,
+                         "Lower luminance threshold for toning effect"),
+      ktest::doubleParam("highlightGate", "11. Highlight Gate", "Highlight Gate", 1, 0, 1,
+                         "Upper luminance threshold for toning effect"),
+      ktest::doubleParam("gateSoftness", "12. Gate Softness", "Gate Softness", 0.2, 0.01, 1,
+                         "Smoothness of the shadow/highlight gate transitions"),
+      ktest::doubleParam("globalHuePivot", "13. Global Hue Pivot", "Global Hue Pivot", 0, -3, 3,
+                         "Offset applied to both low and high hue directions"),
+      ktest::doubleParam("mix", "14. Master Mix", "Master Mix", 1, 0, 1, "Blend between original and processed image"),
       {"hudOnOff", B, "Show HUD", "", "", 1, 0, 0, {}, "Toggle the heads-up display overlay"},
       {"hudSize", D, "HUD Scale", "", "", 1, 1, 1.5, {}, "Scale factor for the HUD overlay"},
   };

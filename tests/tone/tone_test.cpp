@@ -29,33 +29,24 @@ const double kPixelTol = 2e-5;
 // operations without contraction; only the math libraries' last bits may differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Tone");
-  return h;
-}
+KTEST_HARNESS("Tone")
 
 KestraneToneParams record(const Settings& s, int width, int height) {
-  KestraneToneParams p;
-  std::memset(&p, 0, sizeof p);
-  // Defaults of the page.
-  p.engine = 0; p.gamut = 0; p.skinSafe = 1; p.hiComp = 1; p.toningStrength = 0; p.colorDirection = 3;
-  p.edgeKnee = 0.85f; p.axisProtection = 0; p.inertia = 0.3f; p.densityLink = 0.3f; p.shadowGate = 0;
-  p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(TONE_PARAMS, KestraneToneParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneToneParams>(fields, s, width, height, [](KestraneToneParams& p) {
+    // Defaults of the page.
+    p.engine = 0; p.gamut = 0; p.skinSafe = 1; p.hiComp = 1; p.toningStrength = 0; p.colorDirection = 3;
+    p.edgeKnee = 0.85f; p.axisProtection = 0; p.inertia = 0.3f; p.densityLink = 0.3f; p.shadowGate = 0;
+    p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::array<float, 4> engine(const KestraneToneParams& p, float r, float g, float b, float a = 1.0f, int x = 0,
                             int y = 0) {
-  std::array<float, 4> o{};
-  kestrane_tone_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixel<std::array<float, 4>>(kestrane_tone_transform, p, x, y, r, g, b, a);
 }
 
-float trinity(float r, float g, float b) { return 0.236f * r + 0.618f * g + 0.146f * b; }
+using ktest::trinity;
 
 // ---- Description ---------------------------------------------------------------
 

@@ -25,28 +25,21 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (sqrt, tanh, cos, sin) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Trim");
-  return h;
-}
+KTEST_HARNESS("Trim")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneTrimParams record(const Settings& s) {
-  KestraneTrimParams p;
-  std::memset(&p, 0, sizeof p);
-  p.gamut = 0; p.globalDesat = 0; p.trimThreshold = 0.5f; p.lumaBias = 0.5f; p.gamutKnee = 0.85f;
-  p.localDesat = 0; p.localHue = 3; p.localRange = 0.5f; p.dyeReact = 0.4f; p.shadowGate = 0;
-  p.highlightGate = 1; p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(TRIM_PARAMS, KestraneTrimParams);
-  ktest::setFields(p, fields, s);
-  return p;
+  return ktest::recordFrom<KestraneTrimParams>(fields, s, [](KestraneTrimParams& p) {
+    p.gamut = 0; p.globalDesat = 0; p.trimThreshold = 0.5f; p.lumaBias = 0.5f; p.gamutKnee = 0.85f;
+    p.localDesat = 0; p.localHue = 3; p.localRange = 0.5f; p.dyeReact = 0.4f; p.shadowGate = 0;
+    p.highlightGate = 1; p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneTrimParams& p, int W, int H, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_trim_transform(W, H, x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixelWH<std::vector<float>>(kestrane_trim_transform, p, W, H, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------
@@ -54,24 +47,27 @@ std::vector<float> enginePixel(const KestraneTrimParams& p, int W, int H, int x,
 TEST(TrimDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto dbl = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi,
-                 const char* hint) { return P{id, D, label, bare, bare, def, lo, hi, {}, hint}; };
   const std::vector<P> page{
       {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG"}, "Working color space gamut"},
-      dbl("globalDesat", "1. Global Trim", "Global Trim", 0, 0, 1, "Global desaturation strength"),
-      dbl("trimThreshold", "2. Trim Threshold", "Trim Threshold", 0.5, 0, 1,
-          "Saturation threshold below which no trimming occurs"),
-      dbl("lumaBias", "3. Highlight Bias", "Highlight Bias", 0.5, 0, 1, "Increase trim strength in highlights"),
-      dbl("gamutKnee", "4. Gamut Knee", "Gamut Knee", 0.85, 0.1, 0.95,
-          "Saturation threshold for tanh gamut compression"),
-      dbl("localDesat", "5. Local Trim", "Local Trim", 0, 0, 1, "Local hue-targeted desaturation strength"),
-      dbl("localHue", "6. Local Hue", "Local Hue", 3, 0, 6, "Target hue for local trim (0-6 color wheel)"),
-      dbl("localRange", "7. Local Range", "Local Range", 0.5, 0.01, 1, "Width of the local hue selection"),
-      dbl("dyeReact", "8. Dye Bleach", "Dye Bleach", 0.4, 0, 1,
-          "Subtractive dye bleach coefficient applied to R/B channels"),
-      dbl("shadowGate", "9. Shadow Gate", "Shadow Gate", 0, 0, 1, "Lower luminance threshold for trim effect"),
-      dbl("highlightGate", "10. Highlight Gate", "Highlight Gate", 1, 0, 1,
-          "Upper luminance threshold for trim effect"),
+      ktest::doubleParam("globalDesat", "1. Global Trim", "Global Trim", 0, 0, 1, "Global desaturation strength"),
+      ktest::doubleParam("trimThreshold", "2. Trim Threshold", "Trim Threshold", 0.5, 0, 1,
+                         "Saturation threshold below which no trimming occurs"),
+      ktest::doubleParam("lumaBias", "3. Highlight Bias", "Highlight Bias", 0.5, 0, 1,
+                         "Increase trim strength in highlights"),
+      ktest::doubleParam("gamutKnee", "4. Gamut Knee", "Gamut Knee", 0.85, 0.1, 0.95,
+                         "Saturation threshold for tanh gamut compression"),
+      ktest::doubleParam("localDesat", "5. Local Trim", "Local Trim", 0, 0, 1,
+                         "Local hue-targeted desaturation strength"),
+      ktest::doubleParam("localHue", "6. Local Hue", "Local Hue", 3, 0, 6,
+                         "Target hue for local trim (0-6 color wheel)"),
+      ktest::doubleParam("localRange", "7. Local Range", "Local Range", 0.5, 0.01, 1,
+                         "Width of the local hue selection"),
+      ktest::doubleParam("dyeReact", "8. Dye Bleach", "Dye Bleach", 0.4, 0, 1,
+                         "Subtractive dye bleach coefficient applied to R/B channels"),
+      ktest::doubleParam("shadowGate", "9. Shadow Gate", "Shadow Gate", 0, 0, 1,
+                         "Lower luminance threshold for trim effect"),
+      ktest::doubleParam("highlightGate", "10. Highlight Gate", "Highlight Gate", 1, 0, 1,
+                         "Upper luminance threshold for trim effect"),
       {"hudOnOff", B, "Show HUD", "", "", 1, 0, 0, {}, "Toggle the 3-panel heads-up display overlay"},
       {"hudSize", D, "HUD Scale", "", "", 1, 0.5, 1.5, {}, "Scale factor for the HUD overlay"},
   };

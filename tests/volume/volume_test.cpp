@@ -26,28 +26,21 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (tanh, pow, exp, atan2) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Volume");
-  return h;
-}
+KTEST_HARNESS("Volume")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneVolumeParams record(const Settings& s) {
-  KestraneVolumeParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 2; p.gamut = 0; p.chromGain = 0; p.edgeKnee = 0.7f; p.hueWidth = 6; p.hueTarget = 3;
-  p.hueSoft = 0.5f; p.spindle = 1; p.hiVol = 0; p.loDens = 0; p.slope = 1; p.volPivot = 0.5f;
-  p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(VOLUME_PARAMS, KestraneVolumeParams);
-  ktest::setFields(p, fields, s);
-  return p;
+  return ktest::recordFrom<KestraneVolumeParams>(fields, s, [](KestraneVolumeParams& p) {
+    p.engine = 2; p.gamut = 0; p.chromGain = 0; p.edgeKnee = 0.7f; p.hueWidth = 6; p.hueTarget = 3;
+    p.hueSoft = 0.5f; p.spindle = 1; p.hiVol = 0; p.loDens = 0; p.slope = 1; p.volPivot = 0.5f;
+    p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.mix = 1; p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneVolumeParams& p, int W, int H, int x, int y, float r, float g,
                                float b, float a = 1.0f) {
-  float o[4];
-  kestrane_volume_transform(W, H, x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixelWH<std::vector<float>>(kestrane_volume_transform, p, W, H, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------
@@ -55,33 +48,36 @@ std::vector<float> enginePixel(const KestraneVolumeParams& p, int W, int H, int 
 TEST(VolumeDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto dbl = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi,
-                 const char* hint) { return P{id, D, label, bare, bare, def, lo, hi, {}, hint}; };
   const std::vector<P> page{
       {"engine", C, "Color Engine", "", "", 2, 0, 0, {"Radial Chroma", "Volumetric Expansion", "AETHER Subtractive"},
        "Select the saturation engine"},
       {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG", "LogC3", "LogC4"},
        "Working color space gamut"},
-      dbl("chromGain", "1. Chromaticity", "Chromaticity", 0, 0, 2, "Overall chromaticity gain"),
-      dbl("edgeKnee", "2. Comp. Pivot", "Comp. Pivot", 0.7, 0.1, 0.95, "Saturation compression pivot (tanh knee)"),
-      dbl("hueWidth", "3. Color Range", "Color Range", 6, 0, 6,
-          "Width of the hue selection range (0 = narrow, 6 = full spectrum)"),
-      dbl("hueTarget", "4. Color Target", "Color Target", 3, 0, 6, "Target hue on the color wheel (0-6)"),
-      dbl("hueSoft", "5. Range Soft", "Range Soft", 0.5, 0.01, 1, "Softness of the hue range boundary"),
-      dbl("spindle", "6. Spindle Shift", "Spindle Shift", 1, 0, 1,
-          "Balance between uniform gain and shadow-reactive inertia"),
-      dbl("hiVol", "7. V-High Sat Volume", "V-High Sat Volume", 0, -1, 1, "Push/pull saturation volume in highlights"),
-      dbl("loDens", "8. V-Low Sat Density", "V-Low Sat Density", 0, 0, 1.5,
-          "Subtractive density in low-saturation shadows"),
-      dbl("slope", "9. Sat-Density Slope", "Sat-Density Slope", 1, 0.5, 2.5,
-          "Power curve for saturation-to-density mapping"),
-      dbl("volPivot", "10. Volume Pivot", "Volume Pivot", 0.5, 0, 1,
-          "Luminance center for Gaussian ring (Volumetric engine)"),
-      dbl("shadowGate", "11. Shadow Gate", "Shadow Gate", 0, 0, 1, "Lower luminance threshold for effect"),
-      dbl("highlightGate", "12. Highlight Gate", "Highlight Gate", 1, 0, 1, "Upper luminance threshold for effect"),
-      dbl("gateSmoothness", "13. Gate Softness", "Gate Softness", 0.5, 0.1, 1,
-          "Smoothness of the shadow/highlight gate transitions"),
-      dbl("mix", "14. Master Mix", "Master Mix", 1, 0, 1, "Blend between original and processed image"),
+      ktest::doubleParam("chromGain", "1. Chromaticity", "Chromaticity", 0, 0, 2, "Overall chromaticity gain"),
+      ktest::doubleParam("edgeKnee", "2. Comp. Pivot", "Comp. Pivot", 0.7, 0.1, 0.95,
+                         "Saturation compression pivot (tanh knee)"),
+      ktest::doubleParam("hueWidth", "3. Color Range", "Color Range", 6, 0, 6,
+                         "Width of the hue selection range (0 = narrow, 6 = full spectrum)"),
+      ktest::doubleParam("hueTarget", "4. Color Target", "Color Target", 3, 0, 6,
+                         "Target hue on the color wheel (0-6)"),
+      ktest::doubleParam("hueSoft", "5. Range Soft", "Range Soft", 0.5, 0.01, 1, "Softness of the hue range boundary"),
+      ktest::doubleParam("spindle", "6. Spindle Shift", "Spindle Shift", 1, 0, 1,
+                         "Balance between uniform gain and shadow-reactive inertia"),
+      ktest::doubleParam("hiVol", "7. V-High Sat Volume", "V-High Sat Volume", 0, -1, 1,
+                         "Push/pull saturation volume in highlights"),
+      ktest::doubleParam("loDens", "8. V-Low Sat Density", "V-Low Sat Density", 0, 0, 1.5,
+                         "Subtractive density in low-saturation shadows"),
+      ktest::doubleParam("slope", "9. Sat-Density Slope", "Sat-Density Slope", 1, 0.5, 2.5,
+                         "Power curve for saturation-to-density mapping"),
+      ktest::doubleParam("volPivot", "10. Volume Pivot", "Volume Pivot", 0.5, 0, 1,
+                         "Luminance center for Gaussian ring (Volumetric engine)"),
+      ktest::doubleParam("shadowGate", "11. Shadow Gate", "Shadow Gate", 0, 0, 1,
+                         "Lower luminance threshold for effect"),
+      ktest::doubleParam("highlightGate", "12. Highlight Gate", "Highlight Gate", 1, 0, 1,
+                         "Upper luminance threshold for effect"),
+      ktest::doubleParam("gateSmoothness", "13. Gate Softness", "Gate Softness", 0.5, 0.1, 1,
+                         "Smoothness of the shadow/highlight gate transitions"),
+      ktest::doubleParam("mix", "14. Master Mix", "Master Mix", 1, 0, 1, "Blend between original and processed image"),
       {"hudOnOff", B, "Show HUD", "", "", 1, 0, 0, {}, "Toggle the heads-up display overlay"},
       {"hudSize", D, "HUD Size", "", "", 1, 1, 1.5, {}, "Scale factor for the HUD overlay"},
   };

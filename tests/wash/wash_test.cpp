@@ -27,29 +27,20 @@ const float kPixelTol = 2e-5f;
 // no contraction; only the math libraries' last bits (exp, sqrt, cos) differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Wash");
-  return h;
-}
+KTEST_HARNESS("Wash")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneWashParams record(const Settings& s, int width = 1920, int height = 1080) {
-  KestraneWashParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 0; p.strength = 0; p.hue = 3; p.reach = 0.6f; p.stability = 0; p.shine = 0; p.skinProt = 1;
-  p.highlightGate = 1; p.gateSoft = 0.2f; p.hudSize = 1; p.hudOnOff = 1; p.mix = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(WASH_PARAMS, KestraneWashParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneWashParams>(fields, s, width, height, [](KestraneWashParams& p) {
+    p.engine = 0; p.strength = 0; p.hue = 3; p.reach = 0.6f; p.stability = 0; p.shine = 0; p.skinProt = 1;
+    p.highlightGate = 1; p.gateSoft = 0.2f; p.hudSize = 1; p.hudOnOff = 1; p.mix = 1;
+  });
 }
 
 std::vector<float> enginePixel(const KestraneWashParams& p, int x, int y, float r, float g, float b,
                                float a = 1.0f) {
-  float o[4];
-  kestrane_wash_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return {o[0], o[1], o[2], o[3]};
+  return ktest::transformPixel<std::vector<float>>(kestrane_wash_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description -------------------------------------------------------------------

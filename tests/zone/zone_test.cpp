@@ -29,30 +29,21 @@ const double kPixelTol = 2e-5;
 // operations without contraction; only the math libraries' last bits may differ.
 const double kParityTol = 1e-5;
 
-EffectHarness& harness() {
-  static EffectHarness h("Zone");
-  return h;
-}
+KTEST_HARNESS("Zone")
 
 // The record the bundle would fill from these settings over the page defaults.
 KestraneZoneParams record(const Settings& s, int width, int height) {
-  KestraneZoneParams p;
-  std::memset(&p, 0, sizeof p);
-  p.engine = 0; p.gamut = 0; p.targetHue = 3; p.targetSat = 0.5f; p.zoneRange = 0.2f; p.zoneSoftness = 0.5f;
-  p.dyeDensity = 0.4f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.masterStrength = 1;
-  p.hudSize = 1; p.hudOnOff = 1;
   static const std::vector<ktest::Field> fields = KTEST_FIELDS(ZONE_PARAMS, KestraneZoneParams);
-  ktest::setFields(p, fields, s);
-  p.width = width;
-  p.height = height;
-  return p;
+  return ktest::recordFrom<KestraneZoneParams>(fields, s, width, height, [](KestraneZoneParams& p) {
+    p.engine = 0; p.gamut = 0; p.targetHue = 3; p.targetSat = 0.5f; p.zoneRange = 0.2f; p.zoneSoftness = 0.5f;
+    p.dyeDensity = 0.4f; p.shadowGate = 0; p.highlightGate = 1; p.gateSmoothness = 0.5f; p.masterStrength = 1;
+    p.hudSize = 1; p.hudOnOff = 1;
+  });
 }
 
 std::array<float, 4> engine(const KestraneZoneParams& p, float r, float g, float b, float a = 1.0f, int x = 0,
                             int y = 0) {
-  std::array<float, 4> o{};
-  kestrane_zone_transform(x, y, r, g, b, a, &p, &o[0], &o[1], &o[2], &o[3]);
-  return o;
+  return ktest::transformPixel<std::array<float, 4>>(kestrane_zone_transform, p, x, y, r, g, b, a);
 }
 
 // ---- Description ---------------------------------------------------------------
@@ -60,21 +51,18 @@ std::array<float, 4> engine(const KestraneZoneParams& p, float r, float g, float
 TEST(ZoneDescription, IdentityAndPageMatchTheTable) {
   using P = ktest::ExpectedParam;
   const std::string D = kOfxParamTypeDouble, C = kOfxParamTypeChoice, B = kOfxParamTypeBoolean;
-  auto numbered = [&](const char* id, const char* label, const char* bare, double def, double lo, double hi) {
-    return P{id, D, label, bare, bare, def, lo, hi};
-  };
   const std::vector<P> page{
       {"engine", C, "Dye Engine", "", "", 0, 0, 0,
        {"Subtractive Vector", "Pure Density Pull", "Trinity Luma Invariant", "Exponential Satin"}},
       {"gamut", C, "Color Space", "", "", 0, 0, 0, {"Rec.709", "Rec.2020", "DWG"}},
-      numbered("targetHue", "1. Target Hue", "Target Hue", 3, 0, 6),
-      numbered("targetSat", "2. Target Saturation", "Target Saturation", 0.5, 0, 1),
-      numbered("zoneRange", "3. Zone Range", "Zone Range", 0.2, 0, 1),
-      numbered("zoneSoftness", "4. Zone Softness", "Zone Softness", 0.5, 0.01, 1),
-      numbered("dyeDensity", "5. Dye Density Weight", "Dye Density Weight", 0.4, 0, 1),
-      numbered("shadowGate", "6. Shadow Gate", "Shadow Gate", 0, 0, 1),
-      numbered("highlightGate", "7. Highlight Gate", "Highlight Gate", 1, 0, 1),
-      numbered("gateSmoothness", "8. Gate Softness", "Gate Softness", 0.5, 0.1, 1),
+      ktest::doubleParam("targetHue", "1. Target Hue", "Target Hue", 3, 0, 6),
+      ktest::doubleParam("targetSat", "2. Target Saturation", "Target Saturation", 0.5, 0, 1),
+      ktest::doubleParam("zoneRange", "3. Zone Range", "Zone Range", 0.2, 0, 1),
+      ktest::doubleParam("zoneSoftness", "4. Zone Softness", "Zone Softness", 0.5, 0.01, 1),
+      ktest::doubleParam("dyeDensity", "5. Dye Density Weight", "Dye Density Weight", 0.4, 0, 1),
+      ktest::doubleParam("shadowGate", "6. Shadow Gate", "Shadow Gate", 0, 0, 1),
+      ktest::doubleParam("highlightGate", "7. Highlight Gate", "Highlight Gate", 1, 0, 1),
+      ktest::doubleParam("gateSmoothness", "8. Gate Softness", "Gate Softness", 0.5, 0.1, 1),
       {"masterStrength", D, "Master Strength", "", "", 1, 0, 1},
       {"hudOnOff", B, "Show HUD", "", "", 1},
       {"hudSize", D, "HUD Scale", "", "", 1, 0.5, 1.5},
